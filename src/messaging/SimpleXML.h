@@ -1,0 +1,270 @@
+#pragma once
+
+#include "core/DateTime.h"
+#include "core/NumberText.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class TXMLNode;
+class TXMLNodeList;
+
+// One attribute. Values are kept raw: never escaped on output, never decoded
+// on input.
+class TXMLAttribute {
+public:
+    TXMLAttribute() = default;
+    TXMLAttribute(QString name, QString value) : FName(std::move(name)), FValue(std::move(value)) {}
+
+    const QString& Name() const { return FName; }
+    void SetName(const QString& name) { FName = name; }
+    const QString& Value() const { return FValue; }
+    void SetValue(const QString& value) { FValue = value; }
+
+    // name="value"
+    QString AsString() const;
+    // Decimal text to a signed 32-bit integer; 0 when it is not one.
+    int ValueAsInteger() const;
+    // True exactly when the value is "true" in any ASCII case.
+    bool ValueAsBoolean() const;
+
+private:
+    QString FName;
+    QString FValue;
+};
+
+// The ordered attributes of one element. Attributes are held by value, so a
+// pointer returned by an adder stays valid only until the next attribute is
+// added to the same element.
+class TXMLAttributes {
+public:
+    TXMLAttribute* Add();
+    TXMLAttribute* AddAttribute(const QString& name, const QString& value);
+    TXMLAttribute* AddAttribute(const QString& name, int value);
+    TXMLAttribute* AddAttribute(const QString& name, bool value);
+    // A string literal would silently pick the boolean form.
+    TXMLAttribute* AddAttribute(const QString& name, const char* value) = delete;
+
+    int Count() const { return int(FItems.size()); }
+    TXMLAttribute& Items(int index) { return FItems[size_t(index)]; }
+    const TXMLAttribute& Items(int index) const { return FItems[size_t(index)]; }
+    // The first attribute whose name matches in any ASCII case, or nullptr.
+    const TXMLAttribute* Find(QStringView name) const;
+    void Clear() { FItems.clear(); }
+
+    // The attributes' AsString joined by single spaces.
+    QString AsString() const;
+
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+
+private:
+    friend class TXMLNode;
+    template <class Ch> friend class TXMLParser;
+    std::vector<TXMLAttribute> FItems;
+};
+
+// The ordered child elements of one element; owns them.
+class TXMLNodes {
+public:
+    explicit TXMLNodes(TXMLNode* owner) : FNode(owner) {}
+    TXMLNodes(const TXMLNodes&) = delete;
+    TXMLNodes& operator=(const TXMLNodes&) = delete;
+
+    TXMLNode* Add();
+    TXMLNode* Add(const QString& name);
+    // The text goes through TXMLNode::SetText, so it is escaped.
+    TXMLNode* Add(const QString& name, const QString& text);
+    TXMLNode* AddFirst();
+    TXMLNode* AddFirst(const QString& name);
+
+    int Count() const { return int(FItems.size()); }
+    TXMLNode* Items(int index) const { return FItems[size_t(index)].get(); }
+    TXMLNode* Owner() const { return FNode; }
+    void Clear();
+
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+
+private:
+    template <class Ch> friend class TXMLParser;
+    TXMLNode* FNode;
+    std::vector<std::unique_ptr<TXMLNode>> FItems;
+};
+
+// One element: a name, attributes, and either child elements or text.
+class TXMLNode {
+public:
+    explicit TXMLNode(TXMLNode* parent = nullptr);
+    ~TXMLNode();
+    TXMLNode(const TXMLNode&) = delete;
+    TXMLNode& operator=(const TXMLNode&) = delete;
+
+    const QString& Name() const { return FName; }
+    void SetName(const QString& name) { FName = name; }
+    TXMLNode* Parent() const { return FParent; }
+    // 1 for a document's container node, parent's level plus one below it.
+    int Level() const;
+    TXMLAttributes& Attributes() { return FAttributes; }
+    const TXMLAttributes& Attributes() const { return FAttributes; }
+    TXMLNodes& Nodes() { return FNodes; }
+    const TXMLNodes& Nodes() const { return FNodes; }
+
+    // The stored text with the character references decoded.
+    QString Text() const;
+    // Stores the value escaped for markup.
+    void SetText(const QString& value);
+    // The stored text exactly as it stands in the document.
+    const QString& EncodedText() const { return FText; }
+    void SetEncodedText(const QString& value) { FText = value; }
+    bool IsEmpty() const { return FNodes.Count() == 0 && FText.isEmpty(); }
+
+    // Compact text of the element and its subtree.
+    QString AsString() const;
+    // Indented text, as written by the formatted file writer.
+    QString AsFormattedString() const;
+    void ToStringBuilder(QString& builder) const;
+
+    const TXMLAttribute* FindAttribute(QStringView name) const { return FAttributes.Find(name); }
+    QString AttributeAsString(QStringView name) const;
+    int AttributeAsInteger(QStringView name) const;
+    bool AttributeAsBoolean(QStringView name) const;
+
+    // Backslash-separated child names, first match at every step.
+    TXMLNode* FindNode(QStringView path) const;
+    // SelectSingleNode of path[@key="value"].
+    TXMLNode* FindNode(QStringView path, QStringView key, QStringView value) const;
+    // Slash-separated steps, each a name or name[@attr="value"].
+    TXMLNode* SelectSingleNode(QStringView xpath) const;
+    // The first direct child named `name` whose attribute `key` equals `value`
+    // (both in any ASCII case); an empty value takes the first child of that
+    // name. The single-step form of SelectSingleNode without building a path.
+    TXMLNode* FindChild(QStringView name, QStringView key, QStringView value) const;
+    TXMLNode* FindChild(QStringView name) const;
+    // Appends every descendant with that name, depth first, parents first.
+    void FindNodeName(QStringView name, TXMLNodeList& list) const;
+
+    // Typed readers: locate the element, then convert its decoded text.
+    QString NodeAsString(QStringView path) const;
+    QString NodeAsString(QStringView path, QStringView key, QStringView value) const;
+    int NodeAsInteger(QStringView path) const;
+    int NodeAsInteger(QStringView path, QStringView key, QStringView value, int defaultValue = 0) const;
+    double NodeAsFloat(QStringView path, const TFormatSettings& fs = {}) const;
+    double NodeAsFloat(QStringView path, QStringView key, QStringView value,
+                       const TFormatSettings& fs = {}) const;
+    std::int64_t NodeAsCurrency(QStringView path, const TFormatSettings& fs = {}) const;
+    std::int64_t NodeAsCurrency(QStringView path, QStringView key, QStringView value,
+                                const TFormatSettings& fs = {}) const;
+    bool NodeAsBoolean(QStringView path) const;
+    bool NodeAsBoolean(QStringView path, QStringView key, QStringView value,
+                       bool defaultValue = false) const;
+    TDateTime NodeAsDateTime(QStringView path) const;
+    TDateTime NodeAsDateTime(QStringView path, QStringView key, QStringView value) const;
+    TDateTime NodeAsDateTime_WithoutSubNode(QStringView path) const;
+    TDateTime NodeAsTime(QStringView path, QStringView key, QStringView value) const;
+
+    // Conversions of an already located element (nullptr gives the default).
+    static int TextAsInteger(const TXMLNode* node, int defaultValue);
+    static bool TextAsBoolean(const TXMLNode* node, bool defaultValue);
+    static double TextAsFloat(const TXMLNode* node, const TFormatSettings& fs);
+    static std::int64_t TextAsCurrency(const TXMLNode* node, const TFormatSettings& fs);
+    // Y, MM, D, H, M, S, MS of the element's first child. With
+    // timeOnlyWhenNoDate, a child whose date parts are all 0 gives the time of
+    // day alone; otherwise such a child is an invalid date and gives 0.
+    static TDateTime SubNodeAsDateTime(const TXMLNode* node, bool timeOnlyWhenNoDate);
+    static TDateTime SubNodeAsTime(const TXMLNode* node);
+
+private:
+    friend class TXMLNodes;
+    template <class Ch> friend class TXMLParser;
+
+    QString FText;
+    QString FName;
+    TXMLNodes FNodes;
+    TXMLAttributes FAttributes;
+    TXMLNode* FParent;
+};
+
+// A non-owning list of elements, filled by FindNodeName.
+class TXMLNodeList {
+public:
+    void Add(TXMLNode* node) { FItems.push_back(node); }
+    int Count() const { return int(FItems.size()); }
+    TXMLNode* Items(int index) const { return FItems[size_t(index)]; }
+    void Clear() { FItems.clear(); }
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+
+private:
+    std::vector<TXMLNode*> FItems;
+};
+
+enum class TXmlEncoding { UTF8, UTF16LE, UTF16BE, Ansi };
+
+// An XML document: declaration values and an invisible container node whose
+// children are the top-level elements.
+class TSimpleXML {
+public:
+    // Deeper nesting ends the parse as an unclosed element would, keeping
+    // everything built so far; normal documents are a dozen levels deep.
+    static constexpr int MaxDepth = 1000;
+
+    TSimpleXML();
+    ~TSimpleXML();
+    TSimpleXML(const TSimpleXML&) = delete;
+    TSimpleXML& operator=(const TSimpleXML&) = delete;
+
+    // Removes the top-level elements; declaration values stay.
+    void Clear();
+
+    QString AsString() const;
+    QString AsFormattedString() const;
+    TXMLNode* Document() const { return FDocument.get(); }
+    const QString& Version() const { return FVersion; }
+    const QString& Encoding() const { return FEncoding; }
+
+    // Parses the text and appends what it finds; never raises.
+    void LoadFromString(QStringView xml);
+    // Reads from the current position to the end: byte-order mark, else
+    // Windows-1252; line breaks become CR LF; then parses.
+    void LoadFromStream(QIODevice& stream);
+    void LoadFromBytes(QByteArrayView bytes);
+    bool LoadFromFile(const QString& fileName);
+    bool LoadFromFile(const QString& fileName, TXmlEncoding encoding);
+
+    // The stream form: byte-order mark, every line ended by CR LF, UTF-8.
+    void SaveToStream(QIODevice& stream) const;
+    QByteArray SaveToBytes() const;
+    QByteArray SaveToBytes(TXmlEncoding encoding, bool formatted) const;
+    bool SaveToFile(const QString& fileName, TXmlEncoding encoding, bool formatted) const;
+    bool SaveToFile(const QString& fileName, bool formatted) const;
+
+    TXMLNode* SelectSingleNode(QStringView xpath) const { return FDocument->SelectSingleNode(xpath); }
+    TXMLNode* FindNode(QStringView path) const { return FDocument->FindNode(path); }
+    void FindNodeName(QStringView name, TXMLNodeList& list) const {
+        FDocument->FindNodeName(name, list);
+    }
+    const TXMLAttribute* FindAttribute(QStringView path, QStringView attribute) const;
+    QString FindAttributeAsString(QStringView path, QStringView attribute) const;
+
+private:
+    template <class Ch> friend class TXMLParser;
+    QString FEncoding;
+    QString FVersion;
+    std::unique_ptr<TXMLNode> FDocument;
+};
+
+namespace SimpleXml {
+// Markup escaping of element text and its inverse.
+QString EscapeText(const QString& value);
+QString DecodeText(const QString& encoded);
+// Decoding of a byte stream as the document reader does it.
+QString DecodeBytes(QByteArrayView bytes);
+} // namespace SimpleXml

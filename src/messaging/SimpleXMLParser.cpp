@@ -1,0 +1,438 @@
+// The position-based element scanner and the stream decoding in front of it.
+//
+// The scanner works on UTF-8 bytes (the wire form) or on UTF-16 text. Every
+// delimiter it looks for is ASCII, and no byte of a UTF-8 multi-byte sequence
+// is ASCII, so scanning the bytes finds the same positions as scanning the
+// decoded text. Line breaks of stream input are made CR LF only inside the
+// pieces that are kept (names, values, texts), which gives the same tree as
+// rewriting the whole text first.
+
+#include "messaging/SimpleXML.h"
+
+#include "core/StrUtils.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QIODevice>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+template <class Ch> inline bool IsTagSpace(Ch c) {
+    return c == Ch(' ') || (c >= Ch(9) && c <= Ch(13));
+}
+
+template <class Ch> inline bool IsControlOrSpace(Ch c) {
+    // Works for both widths: the UTF-8 lead and trail bytes are >= 0x80.
+    return static_cast<std::make_unsigned_t<Ch>>(c) <= 0x20;
+}
+
+template <class Ch> inline const Ch* FindChar(const Ch* b, const Ch* e, Ch c) {
+    if constexpr (sizeof(Ch) == 1) {
+        return static_cast<const Ch*>(std::memchr(b, c, size_t(e - b)));
+    } else {
+        for (; b < e; ++b)
+            if (*b == c)
+                return b;
+        return nullptr;
+    }
+}
+
+template <class Ch> const Ch* FindSeq(const Ch* b, const Ch* e, const char* seq) {
+    const size_t n = std::strlen(seq);
+    for (; b + n <= e; ++b) {
+        size_t i = 0;
+        while (i < n && *(b + i) == Ch(seq[i]))
+            ++i;
+        if (i == n)
+            return b;
+    }
+    return nullptr;
+}
+
+template <class Ch> void TrimSpan(const Ch*& b, const Ch*& e, bool (*pred)(Ch)) {
+    while (b < e && pred(*b))
+        ++b;
+    while (e > b && pred(*(e - 1)))
+        --e;
+}
+
+template <class Ch> void Unquote(const Ch*& b, const Ch*& e, Ch q) {
+    if (e - b > 1 && *b == q && *(e - 1) == q) {
+        ++b;
+        --e;
+    }
+}
+
+template <class Ch> bool HasLineBreak(const Ch* b, const Ch* e) {
+    for (; b < e; ++b)
+        if (*b == Ch('\r') || *b == Ch('\n'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+template <class Ch> class TXMLParser {
+public:
+    TXMLParser(TSimpleXML& doc, const Ch* text, size_t size, bool normalizeBreaks)
+        : FDoc(doc), FBegin(text), FEnd(text + size), FNormalize(normalizeBreaks) {}
+
+    void Run();
+
+private:
+    struct Frame {
+        TXMLNode* Node;
+        const Ch* ContentStart;
+    };
+
+    QString Make(const Ch* b, const Ch* e) const;
+    QString Intern(const Ch* b, const Ch* e, size_t maxLength);
+    void StartTag(TXMLNode* parent, const Ch* b, const Ch* e, TXMLNode*& created);
+    void ProcessingInstruction(const Ch* b, const Ch* e);
+    QString DeclarationValue(const Ch* b, const Ch* e, const char* key);
+
+    TSimpleXML& FDoc;
+    const Ch* FBegin;
+    const Ch* FEnd;
+    bool FNormalize;
+    // Names, attribute values and short texts repeat endlessly in messages;
+    // sharing one QString per distinct short value saves an allocation each.
+    std::array<QString, 1024> FIntern;
+};
+
+template <class Ch> QString TXMLParser<Ch>::Make(const Ch* b, const Ch* e) const {
+    const qsizetype n = e - b;
+    if (FNormalize && HasLineBreak(b, e)) {
+        std::basic_string<Ch> s;
+        s.reserve(size_t(n) + 8);
+        for (const Ch* p = b; p < e; ++p) {
+            if (*p == Ch('\r')) {
+                s += Ch('\r');
+                s += Ch('\n');
+                if (p + 1 < e && *(p + 1) == Ch('\n'))
+                    ++p;
+            } else if (*p == Ch('\n')) {
+                s += Ch('\r');
+                s += Ch('\n');
+            } else {
+                s += *p;
+            }
+        }
+        if constexpr (sizeof(Ch) == 1)
+            return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        else
+            return QString(reinterpret_cast<const QChar*>(s.data()), qsizetype(s.size()));
+    }
+    if constexpr (sizeof(Ch) == 1)
+        return QString::fromUtf8(b, n);
+    else
+        return QString(reinterpret_cast<const QChar*>(b), n);
+}
+
+template <class Ch> QString TXMLParser<Ch>::Intern(const Ch* b, const Ch* e, size_t maxLength) {
+    const size_t n = size_t(e - b);
+    if (n == 0)
+        return QString();
+    if (n > maxLength)
+        return Make(b, e);
+    quint32 h = quint32(n);
+    for (const Ch* p = b; p < e; ++p) {
+        const auto c = static_cast<std::make_unsigned_t<Ch>>(*p);
+        if (c >= 0x80 || c == '\r' || c == '\n')
+            return Make(b, e);
+        h = h * 31u + c;
+    }
+    QString& slot = FIntern[(h ^ (h >> 10)) & (FIntern.size() - 1)];
+    if (size_t(slot.size()) == n) {
+        const char16_t* s = Utf16(slot);
+        size_t i = 0;
+        while (i < n && s[i] == char16_t(static_cast<std::make_unsigned_t<Ch>>(b[i])))
+            ++i;
+        if (i == n)
+            return slot;
+    }
+    QString v(qsizetype(n), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(v.data());
+    for (size_t i = 0; i < n; ++i)
+        out[i] = char16_t(static_cast<std::make_unsigned_t<Ch>>(b[i]));
+    slot = v;
+    return v;
+}
+
+template <class Ch> void TXMLParser<Ch>::Run() {
+    std::vector<Frame> stack;
+    stack.push_back({FDoc.Document(), FBegin});
+    const Ch* pos = FBegin;
+    for (;;) {
+        const Ch* lt = FindChar(pos, FEnd, Ch('<'));
+        if (!lt)
+            return;
+        const Ch* gt = FindChar(lt + 1, FEnd, Ch('>'));
+        if (!gt)
+            return;
+        const Ch* tb = lt + 1; // tag text is [tb, gt)
+        pos = gt + 1;
+        TXMLNode* node = stack.back().Node;
+        const Ch first = tb < gt ? *tb : Ch(0);
+        if (first == Ch('!')) {
+            if (node->FNodes.Count() == 0) {
+                const Ch* open = FindSeq(tb, gt, "![CDATA[");
+                const Ch* close = open ? FindSeq(tb, gt, "]]") : nullptr;
+                if (open && close) {
+                    const Ch* cb = open + 8;
+                    const Ch* ce = FindSeq(cb, gt, "]]");
+                    node->FText = ce ? Make(cb, ce) : QString();
+                } else {
+                    node->FText = Make(tb, gt);
+                }
+            }
+        } else if (first == Ch('/')) {
+            if (node->FNodes.Count() == 0 && TrimControl(node->FText).isEmpty()) {
+                const Ch* b = stack.back().ContentStart;
+                const Ch* e = lt;
+                TrimSpan<Ch>(b, e, [](Ch c) { return IsControlOrSpace(c); });
+                node->FText = Intern(b, e, 16);
+            }
+            stack.pop_back();
+            if (stack.empty())
+                return;
+        } else if (first == Ch('?')) {
+            ProcessingInstruction(tb, gt);
+        } else {
+            const Ch* te = gt;
+            const bool selfClosing = te > tb && *(te - 1) == Ch('/');
+            if (selfClosing)
+                --te;
+            else if (stack.size() > size_t(TSimpleXML::MaxDepth))
+                return;
+            TXMLNode* child = nullptr;
+            StartTag(node, tb, te, child);
+            if (!selfClosing)
+                stack.push_back({child, pos});
+        }
+    }
+}
+
+template <class Ch>
+void TXMLParser<Ch>::StartTag(TXMLNode* parent, const Ch* b, const Ch* e, TXMLNode*& created) {
+    auto owned = std::make_unique<TXMLNode>(parent);
+    TXMLNode* child = owned.get();
+    parent->FNodes.FItems.push_back(std::move(owned));
+    created = child;
+
+    const Ch* ws = b;
+    while (ws < e && !IsTagSpace(*ws))
+        ++ws;
+    child->FName = Intern(b, ws, 64);
+    if (ws == e)
+        return;
+
+    // Attributes: the rest of the tag from the first blank on.
+    const Ch* rest = ws;
+    size_t equalSigns = 0;
+    for (const Ch* p = rest; p < e; ++p)
+        equalSigns += *p == Ch('=');
+    if (equalSigns == 0)
+        return;
+    auto& attrs = child->FAttributes.FItems;
+    attrs.reserve(equalSigns);
+
+    const Ch* p = rest;
+    for (;;) {
+        const Ch* eq1 = FindChar(p, e, Ch('='));
+        if (!eq1)
+            break;
+        const Ch* nb = p;
+        const Ch* ne = eq1;
+        TrimSpan<Ch>(nb, ne, [](Ch c) { return IsTagSpace(c); });
+
+        const Ch* eq2 = FindChar(eq1 + 1, e, Ch('='));
+        const Ch* last; // inclusive end of the value
+        if (!eq2) {
+            last = e - 1;
+        } else {
+            last = nullptr;
+            for (const Ch* q = eq2 - 1; q > eq1; --q)
+                if (*q == Ch('"')) {
+                    last = q;
+                    break;
+                }
+            if (!last)
+                for (const Ch* q = eq2 - 1; q > eq1; --q)
+                    if (IsTagSpace(*q)) {
+                        last = q;
+                        break;
+                    }
+            if (!last)
+                last = eq2;
+        }
+        const Ch* vb = eq1 + 1;
+        const Ch* ve = last + 1;
+        if (ve < vb)
+            ve = vb;
+        TrimSpan<Ch>(vb, ve, [](Ch c) { return IsTagSpace(c); });
+        Unquote<Ch>(vb, ve, Ch('"'));
+        Unquote<Ch>(vb, ve, Ch('\''));
+        attrs.emplace_back(Intern(nb, ne, 64), Intern(vb, ve, 32));
+        p = last + 1;
+        if (p >= e)
+            break;
+    }
+}
+
+template <class Ch>
+QString TXMLParser<Ch>::DeclarationValue(const Ch* b, const Ch* e, const char* key) {
+    const Ch* k = FindSeq(b, e, key);
+    if (!k)
+        return QString();
+    const Ch* eq = FindChar(k + std::strlen(key), e, Ch('='));
+    if (!eq)
+        return QString();
+    const Ch* vb = eq + 1;
+    const Ch* ve = vb;
+    while (ve < e && !IsTagSpace(*ve))
+        ++ve;
+    if (ve == e) // no blank: the value stops before the tag's last character
+        ve = e - 1;
+    if (ve < vb)
+        ve = vb;
+    Unquote<Ch>(vb, ve, Ch('"'));
+    Unquote<Ch>(vb, ve, Ch('\''));
+    return Make(vb, ve);
+}
+
+template <class Ch> void TXMLParser<Ch>::ProcessingInstruction(const Ch* b, const Ch* e) {
+    if (FindSeq(b, e, "version"))
+        FDoc.FVersion = DeclarationValue(b, e, "version");
+    if (FindSeq(b, e, "encoding"))
+        FDoc.FEncoding = DeclarationValue(b, e, "encoding");
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Windows-1252, the 8-bit code page of text without a byte-order mark. The
+// five bytes the code page leaves undefined map to the C1 controls.
+const char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString DecodeCp1252(QByteArrayView bytes) {
+    QString s(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        out[i] = (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : char16_t(c);
+    }
+    return s;
+}
+
+QString DecodeUtf16(QByteArrayView bytes, bool bigEndian) {
+    const qsizetype n = bytes.size() / 2;
+    QString s(n, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = bigEndian ? char16_t(in[2 * i] << 8 | in[2 * i + 1])
+                           : char16_t(in[2 * i + 1] << 8 | in[2 * i]);
+    return s;
+}
+
+bool StartsWith(QByteArrayView bytes, std::initializer_list<unsigned char> mark) {
+    if (size_t(bytes.size()) < mark.size())
+        return false;
+    size_t i = 0;
+    for (unsigned char m : mark)
+        if (static_cast<unsigned char>(bytes[qsizetype(i++)]) != m)
+            return false;
+    return true;
+}
+
+QString DecodeWith(QByteArrayView bytes, TXmlEncoding encoding) {
+    switch (encoding) {
+    case TXmlEncoding::UTF8:
+        if (StartsWith(bytes, {0xEF, 0xBB, 0xBF}))
+            bytes = bytes.sliced(3);
+        return QString::fromUtf8(bytes);
+    case TXmlEncoding::UTF16LE:
+        if (StartsWith(bytes, {0xFF, 0xFE}))
+            bytes = bytes.sliced(2);
+        return DecodeUtf16(bytes, false);
+    case TXmlEncoding::UTF16BE:
+        if (StartsWith(bytes, {0xFE, 0xFF}))
+            bytes = bytes.sliced(2);
+        return DecodeUtf16(bytes, true);
+    case TXmlEncoding::Ansi:
+        return DecodeCp1252(bytes);
+    }
+    return QString();
+}
+
+void ParseText(TSimpleXML& doc, QStringView text, bool normalize) {
+    TXMLParser<char16_t>(doc, text.utf16(), size_t(text.size()), normalize).Run();
+}
+
+} // namespace
+
+QString SimpleXml::DecodeBytes(QByteArrayView bytes) {
+    if (StartsWith(bytes, {0xEF, 0xBB, 0xBF}))
+        return DecodeWith(bytes, TXmlEncoding::UTF8);
+    if (StartsWith(bytes, {0xFF, 0xFE}))
+        return DecodeWith(bytes, TXmlEncoding::UTF16LE);
+    if (StartsWith(bytes, {0xFE, 0xFF}))
+        return DecodeWith(bytes, TXmlEncoding::UTF16BE);
+    return DecodeWith(bytes, TXmlEncoding::Ansi);
+}
+
+void TSimpleXML::LoadFromString(QStringView xml) {
+    ParseText(*this, xml, false);
+}
+
+void TSimpleXML::LoadFromBytes(QByteArrayView bytes) {
+    if (StartsWith(bytes, {0xEF, 0xBB, 0xBF})) {
+        // Valid UTF-8 is scanned as it is; anything else goes through the
+        // decoder so malformed sequences become replacement characters
+        // exactly as a decoded text would have them.
+        const QByteArrayView body = bytes.sliced(3);
+        if (body.isValidUtf8()) {
+            TXMLParser<char>(*this, body.data(), size_t(body.size()), true).Run();
+            return;
+        }
+    }
+    ParseText(*this, SimpleXml::DecodeBytes(bytes), true);
+}
+
+void TSimpleXML::LoadFromStream(QIODevice& stream) {
+    if (auto* buffer = qobject_cast<QBuffer*>(&stream); buffer && buffer->isOpen()) {
+        // Parse the buffer's bytes where they are instead of copying them.
+        const QByteArray& data = buffer->data();
+        const qint64 at = buffer->pos();
+        if (at >= 0 && at <= data.size()) {
+            LoadFromBytes(QByteArrayView(data).sliced(at));
+            buffer->seek(data.size());
+            return;
+        }
+    }
+    LoadFromBytes(stream.readAll());
+}
+
+bool TSimpleXML::LoadFromFile(const QString& fileName) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    LoadFromBytes(f.readAll());
+    return true;
+}
+
+bool TSimpleXML::LoadFromFile(const QString& fileName, TXmlEncoding encoding) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    ParseText(*this, DecodeWith(f.readAll(), encoding), true);
+    return true;
+}

@@ -1,0 +1,343 @@
+// The compact and indented text forms and the byte stream form.
+
+#include "messaging/SimpleXML.h"
+
+#include "core/StrUtils.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <cstring>
+
+namespace {
+
+// Appends UTF-16 text.
+class TUtf16Sink {
+public:
+    explicit TUtf16Sink(QString& out) : FOut(out) {}
+    void Put(const QString& s) { FOut.append(s); }
+    void Put(QLatin1StringView s) { FOut.append(s); }
+    void Put(char c) { FOut.append(QLatin1Char(c)); }
+
+private:
+    QString& FOut;
+};
+
+// Appends UTF-8 bytes, writing every line break (CR, LF or CR LF) as CR LF:
+// the stream form of the same text.
+class TUtf8Sink {
+public:
+    explicit TUtf8Sink(QByteArray& out) : FOut(out), FSize(size_t(out.size())) {}
+
+    void Put(char c) { PutAscii(&c, 1); }
+    void Put(QLatin1StringView s) { PutAscii(s.data(), size_t(s.size())); }
+    void Put(const QString& s) {
+        const char16_t* p = Utf16(s);
+        const qsizetype n = s.size();
+        // At most three bytes per UTF-16 unit; a line break takes two.
+        Reserve(size_t(n) * 3);
+        char* o = FOut.data() + FSize;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c < 0x80) {
+                if (c == u'\r' || c == u'\n') {
+                    if (c == u'\n' && FSkipLF) {
+                        FSkipLF = false;
+                        continue;
+                    }
+                    *o++ = '\r';
+                    *o++ = '\n';
+                    FSkipLF = c == u'\r';
+                    continue;
+                }
+                FSkipLF = false;
+                *o++ = char(c);
+                continue;
+            }
+            FSkipLF = false;
+            char32_t cp = c;
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+                cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00);
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                cp = 0xFFFD; // a lone surrogate cannot be encoded
+            }
+            if (cp < 0x800) {
+                *o++ = char(0xC0 | (cp >> 6));
+                *o++ = char(0x80 | (cp & 0x3F));
+            } else if (cp < 0x10000) {
+                *o++ = char(0xE0 | (cp >> 12));
+                *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+                *o++ = char(0x80 | (cp & 0x3F));
+            } else {
+                *o++ = char(0xF0 | (cp >> 18));
+                *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+                *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+                *o++ = char(0x80 | (cp & 0x3F));
+            }
+        }
+        FSize = size_t(o - FOut.data());
+    }
+
+    // Ends the last line and trims the buffer.
+    void Finish() {
+        if (FSize == 0 || FOut[qsizetype(FSize - 1)] != '\n')
+            PutAscii("\r\n", 2);
+        FOut.truncate(qsizetype(FSize));
+    }
+
+private:
+    void Reserve(size_t extra) {
+        const size_t need = FSize + extra;
+        if (need > size_t(FOut.size()))
+            FOut.resize(qsizetype(std::max(need, size_t(FOut.size()) * 2 + 256)));
+    }
+    void PutAscii(const char* s, size_t n) {
+        Reserve(n * 2);
+        char* o = FOut.data() + FSize;
+        for (size_t i = 0; i < n; ++i) {
+            const char c = s[i];
+            if (c == '\r' || c == '\n') {
+                if (c == '\n' && FSkipLF) {
+                    FSkipLF = false;
+                    continue;
+                }
+                *o++ = '\r';
+                *o++ = '\n';
+                FSkipLF = c == '\r';
+                continue;
+            }
+            FSkipLF = false;
+            *o++ = c;
+        }
+        FSize = size_t(o - FOut.data());
+    }
+
+    QByteArray& FOut;
+    size_t FSize;
+    bool FSkipLF = false;
+};
+
+template <class Sink> void PutAttributes(const TXMLAttributes& attrs, Sink& out) {
+    bool first = true;
+    for (const TXMLAttribute& a : attrs) {
+        if (!first)
+            out.Put(' ');
+        first = false;
+        out.Put(a.Name());
+        out.Put(QLatin1StringView("=\""));
+        out.Put(a.Value());
+        out.Put('"');
+    }
+}
+
+template <class Sink> void WriteCompact(const TXMLNode& node, Sink& out) {
+    out.Put('<');
+    out.Put(node.Name());
+    if (node.Attributes().Count() > 0) {
+        out.Put(' ');
+        PutAttributes(node.Attributes(), out);
+    }
+    if (node.IsEmpty()) {
+        out.Put(QLatin1StringView(" />"));
+        return;
+    }
+    out.Put('>');
+    if (node.Nodes().Count() == 0)
+        out.Put(node.EncodedText());
+    else
+        for (const auto& child : node.Nodes())
+            WriteCompact(*child, out);
+    out.Put(QLatin1StringView("</"));
+    out.Put(node.Name());
+    out.Put('>');
+}
+
+template <class Sink> void WriteFormatted(const TXMLNode& node, Sink& out) {
+    const int level = node.Level();
+    const QLatin1StringView crlf("\r\n");
+    auto indent = [&] {
+        for (int i = 0; i < level - 2; ++i)
+            out.Put(' ');
+    };
+    indent();
+    out.Put('<');
+    out.Put(node.Name());
+    if (node.Attributes().Count() > 0) {
+        out.Put(' ');
+        PutAttributes(node.Attributes(), out);
+    }
+    if (node.Nodes().Count() == 0 && TrimControl(node.EncodedText()).isEmpty()) {
+        out.Put(QLatin1StringView("/>"));
+        out.Put(crlf);
+        return;
+    }
+    out.Put('>');
+    if (node.Nodes().Count() == 0) {
+        out.Put(node.EncodedText());
+    } else {
+        out.Put(crlf);
+        for (const auto& child : node.Nodes())
+            WriteFormatted(*child, out);
+        indent();
+    }
+    out.Put(QLatin1StringView("</"));
+    out.Put(node.Name());
+    out.Put('>');
+    out.Put(crlf);
+}
+
+template <class Sink> void WriteDeclaration(const TSimpleXML& doc, Sink& out) {
+    out.Put(QLatin1StringView("<?xml version=\""));
+    out.Put(doc.Version());
+    out.Put(QLatin1StringView("\" encoding=\""));
+    out.Put(doc.Encoding());
+    out.Put(QLatin1StringView("\"?>\r\n"));
+}
+
+template <class Sink> void WriteDocument(const TSimpleXML& doc, bool formatted, Sink& out) {
+    WriteDeclaration(doc, out);
+    for (const auto& child : doc.Document()->Nodes()) {
+        if (formatted)
+            WriteFormatted(*child, out);
+        else
+            WriteCompact(*child, out);
+    }
+}
+
+// Cuts text into lines at CR, LF or CR LF and ends every line with CR LF.
+QString StreamLines(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 2);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            out += QLatin1StringView("\r\n");
+            if (i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+        } else if (c == u'\n') {
+            out += QLatin1StringView("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    if (!out.isEmpty() && !out.endsWith(u'\n'))
+        out += QLatin1StringView("\r\n");
+    return out;
+}
+
+QByteArray EncodeUtf16(const QString& s, bool bigEndian) {
+    QByteArray out;
+    out.resize(2 + s.size() * 2);
+    char* o = out.data();
+    *o++ = bigEndian ? char(0xFE) : char(0xFF);
+    *o++ = bigEndian ? char(0xFF) : char(0xFE);
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        *o++ = char(bigEndian ? u >> 8 : u & 0xFF);
+        *o++ = char(bigEndian ? u & 0xFF : u >> 8);
+    }
+    return out;
+}
+
+QByteArray EncodeCp1252(const QString& s) {
+    // The inverse of the reader's table; characters the code page lacks
+    // become "?".
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QByteArray out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out += char(u);
+            continue;
+        }
+        char b = '?';
+        for (int i = 0; i < 32; ++i)
+            if (high[i] == u)
+                b = char(0x80 + i);
+        out += b;
+    }
+    return out;
+}
+
+} // namespace
+
+QString TXMLNode::AsString() const {
+    QString s;
+    ToStringBuilder(s);
+    return s;
+}
+
+void TXMLNode::ToStringBuilder(QString& builder) const {
+    TUtf16Sink sink(builder);
+    WriteCompact(*this, sink);
+}
+
+QString TXMLNode::AsFormattedString() const {
+    QString s;
+    TUtf16Sink sink(s);
+    WriteFormatted(*this, sink);
+    return s;
+}
+
+QString TSimpleXML::AsString() const {
+    QString s;
+    TUtf16Sink sink(s);
+    WriteDocument(*this, false, sink);
+    return s;
+}
+
+QString TSimpleXML::AsFormattedString() const {
+    QString s;
+    TUtf16Sink sink(s);
+    WriteDocument(*this, true, sink);
+    return s;
+}
+
+QByteArray TSimpleXML::SaveToBytes() const {
+    QByteArray out("\xEF\xBB\xBF");
+    TUtf8Sink sink(out);
+    WriteDocument(*this, false, sink);
+    sink.Finish();
+    return out;
+}
+
+QByteArray TSimpleXML::SaveToBytes(TXmlEncoding encoding, bool formatted) const {
+    if (encoding == TXmlEncoding::UTF8) {
+        QByteArray out("\xEF\xBB\xBF");
+        TUtf8Sink sink(out);
+        WriteDocument(*this, formatted, sink);
+        sink.Finish();
+        return out;
+    }
+    const QString text = StreamLines(formatted ? AsFormattedString() : AsString());
+    switch (encoding) {
+    case TXmlEncoding::UTF16LE:
+        return EncodeUtf16(text, false);
+    case TXmlEncoding::UTF16BE:
+        return EncodeUtf16(text, true);
+    default:
+        return EncodeCp1252(text);
+    }
+}
+
+void TSimpleXML::SaveToStream(QIODevice& stream) const {
+    stream.write(SaveToBytes());
+}
+
+bool TSimpleXML::SaveToFile(const QString& fileName, TXmlEncoding encoding, bool formatted) const {
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = SaveToBytes(encoding, formatted);
+    return f.write(bytes) == bytes.size();
+}
+
+bool TSimpleXML::SaveToFile(const QString& fileName, bool formatted) const {
+    return SaveToFile(fileName, TXmlEncoding::UTF8, formatted);
+}
