@@ -212,8 +212,9 @@ enum class TXmlEncoding { UTF8, UTF16LE, UTF16BE, Ansi };
 // children are the top-level elements.
 class TSimpleXML {
 public:
-    // Deeper nesting ends the parse as an unclosed element would, keeping
-    // everything built so far; normal documents are a dozen levels deep.
+    // At most this many elements nest; a deeper start tag ends the parse as an
+    // unclosed element would, keeping everything built so far. Normal
+    // documents are a dozen levels deep.
     static constexpr int MaxDepth = 1000;
 
     TSimpleXML();
