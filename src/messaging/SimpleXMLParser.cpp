@@ -100,7 +100,14 @@ private:
     bool FNormalize;
     // Names, attribute values and short texts repeat endlessly in messages;
     // sharing one QString per distinct short value saves an allocation each.
-    std::array<QString, 1024> FIntern;
+    static constexpr size_t kInternKey = 32;
+    static constexpr size_t kInternSlots = 1024;
+    struct TInternSlot {
+        size_t Length = 0;
+        Ch Key[kInternKey];
+        QString Value;
+    };
+    std::unique_ptr<TInternSlot[]> FIntern;
 };
 
 template <class Ch> QString TXMLParser<Ch>::Make(const Ch* b, const Ch* e) const {
@@ -136,29 +143,39 @@ template <class Ch> QString TXMLParser<Ch>::Intern(const Ch* b, const Ch* e, siz
     const size_t n = size_t(e - b);
     if (n == 0)
         return QString();
-    if (n > maxLength)
+    if (n > maxLength || n > kInternKey)
         return Make(b, e);
-    quint32 h = quint32(n);
-    for (const Ch* p = b; p < e; ++p) {
-        const auto c = static_cast<std::make_unsigned_t<Ch>>(*p);
-        if (c >= 0x80 || c == '\r' || c == '\n')
-            return Make(b, e);
-        h = h * 31u + c;
+    using U = std::make_unsigned_t<Ch>;
+    // Hash the first and the last eight bytes (they overlap for short
+    // values): constant work that still tells "Field1" from "Field2".
+    const size_t bytes = n * sizeof(Ch);
+    quint64 head = 0, tail = 0;
+    if (bytes >= 8) {
+        std::memcpy(&head, b, 8);
+        std::memcpy(&tail, reinterpret_cast<const char*>(e) - 8, 8);
+    } else {
+        std::memcpy(&head, b, bytes);
     }
-    QString& slot = FIntern[(h ^ (h >> 10)) & (FIntern.size() - 1)];
-    if (size_t(slot.size()) == n) {
-        const char16_t* s = Utf16(slot);
-        size_t i = 0;
-        while (i < n && s[i] == char16_t(static_cast<std::make_unsigned_t<Ch>>(b[i])))
-            ++i;
-        if (i == n)
-            return slot;
-    }
+    const quint64 mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+    const quint32 h = quint32(mixed >> 32) ^ quint32(mixed);
+    if (!FIntern)
+        FIntern = std::make_unique<TInternSlot[]>(kInternSlots);
+    TInternSlot& slot = FIntern[(h ^ (h >> 11)) & (kInternSlots - 1)];
+    if (slot.Length == n && std::memcmp(slot.Key, b, n * sizeof(Ch)) == 0)
+        return slot.Value;
+    // Only plain ASCII without line breaks is shared: it needs no decoding
+    // and no line-break rewriting.
     QString v(qsizetype(n), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(v.data());
-    for (size_t i = 0; i < n; ++i)
-        out[i] = char16_t(static_cast<std::make_unsigned_t<Ch>>(b[i]));
-    slot = v;
+    for (size_t i = 0; i < n; ++i) {
+        const U c = U(b[i]);
+        if (c >= 0x80 || c == '\r' || c == '\n')
+            return Make(b, e);
+        out[i] = char16_t(c);
+    }
+    std::memcpy(slot.Key, b, n * sizeof(Ch));
+    slot.Length = n;
+    slot.Value = v;
     return v;
 }
 
