@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <vector>
 
-void TCompressorFast::Decompress(TFragmentedStream& stream, const TArchiveFATEntry& entry,
-                                 QByteArray& out) {
-    const std::int32_t packedDataSize = ReadHeader(stream);
+namespace {
+
+void DecodeChunks(TFragmentedStream& stream, std::int32_t packedDataSize, std::int32_t size,
+                  QByteArray& out) {
     const qsizetype start = out.size();
     std::vector<std::uint8_t> chunk(LZRW1KH::BufferSize);
     std::vector<std::uint8_t> decoded(LZRW1KH::BufferSize);
@@ -22,7 +23,7 @@ void TCompressorFast::Decompress(TFragmentedStream& stream, const TArchiveFATEnt
             throw ECompressorError(QStringLiteral("Read Error."), TParseErrorKind::Truncated, at);
         // Unsigned, so that a negative length is refused as a huge one.
         const std::uint32_t length = std::uint32_t(ArchiveBytes::GetInt32(b));
-        if (length >= std::uint32_t(MaxChunkLength))
+        if (length >= std::uint32_t(TCompressorFast::MaxChunkLength))
             throw ECompressorError(QStringLiteral("Chunk size too large."),
                                    TParseErrorKind::TooLarge, at);
         if (stream.Read(reinterpret_cast<char*>(chunk.data()), length) != qint64(length))
@@ -31,10 +32,25 @@ void TCompressorFast::Decompress(TFragmentedStream& stream, const TArchiveFATEnt
         const int n = LZRW1KH::Decompress(chunk.data(), int(length), decoded.data());
         // More output than the entry's size is as corrupt as a broken chunk, and
         // stopping here bounds what a small block can make us produce.
-        if (n < 0 || out.size() - start + n > entry.Size)
-            throw ECompressorError(CorruptMessage(), TParseErrorKind::Malformed, at + 4);
+        if (n < 0 || out.size() - start + n > size)
+            throw ECompressorError(TCompressor::CorruptMessage(), TParseErrorKind::Malformed,
+                                   at + 4);
         out.append(reinterpret_cast<const char*>(decoded.data()), n);
         consumed += 4 + qint64(length);
+    }
+}
+
+} // namespace
+
+void TCompressorFast::Decompress(TFragmentedStream& stream, const TArchiveFATEntry& entry,
+                                 QByteArray& out) {
+    const std::int32_t packedDataSize = ReadHeader(stream);
+    const qsizetype start = out.size();
+    try {
+        DecodeChunks(stream, packedDataSize, entry.Size, out);
+    } catch (...) {
+        out.resize(start);
+        throw;
     }
 }
 
