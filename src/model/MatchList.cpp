@@ -1,0 +1,398 @@
+#include "model/MatchList.h"
+
+#include "model/Court.h"
+#include "model/Draw.h"
+#include "model/Event.h"
+#include "model/Match.h"
+#include "model/SubMatch.h"
+#include "model/Tournament.h"
+
+#include <cmath>
+
+namespace {
+
+template <class T> int Sign(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// A planned time of exactly 00:00 carries a date only; reading it as
+// 23:59:59 puts such matches after the timed matches of their day.
+double SortableTime(TDateTime t) {
+    const double day = std::trunc(t);
+    const long long msOfDay = std::llround(std::fabs(t - day) * DateTimeUtils::MSecsPerDay);
+    if (msOfDay >= 60000)
+        return t;
+    const double lastSecond = 86399.0 / 86400.0;
+    return t >= 0 ? day + lastSecond : day - lastSecond;
+}
+
+int RoundOfPlay(const TMatch* m) {
+    return m->OrderOfPlayItems().isEmpty() ? 0 : m->OrderOfPlayItems().first().RoundNr;
+}
+
+int CompareTimes(TDateTime ta, TDateTime tb, const TMatch* a, const TMatch* b) {
+    if (const int r = Sign(SortableTime(ta), SortableTime(tb)))
+        return r;
+    const int ra = RoundOfPlay(a);
+    const int rb = RoundOfPlay(b);
+    return ra > 0 && rb > 0 ? Sign(ra, rb) : 0;
+}
+
+int Time(const TMatch* a, const TMatch* b) {
+    return CompareTimes(a->PlayTime(), b->PlayTime(), a, b);
+}
+
+int EndTime(const TMatch* a, const TMatch* b) {
+    return CompareTimes(a->EndTime(), b->EndTime(), a, b);
+}
+
+int Court(const TMatch* a, const TMatch* b) {
+    const TCourt* ca = a->Court();
+    const TCourt* cb = b->Court();
+    if (ca && cb)
+        return Sign(ca->Index(), cb->Index());
+    return ca ? -1 : (cb ? 1 : 0);
+}
+
+int Location(const TMatch* a, const TMatch* b) {
+    const TLocation* la = a->CalcLocation();
+    const TLocation* lb = b->CalcLocation();
+    if (la && lb)
+        return Sign(la->Name().compare(lb->Name(), Qt::CaseInsensitive), 0);
+    return la ? -1 : (lb ? 1 : 0);
+}
+
+int OrderOfPlay(const TMatch* a, const TMatch* b) {
+    const int pa = a->OrderOfPlayItems().isEmpty() ? 0 : a->OrderOfPlayItems().first().Planning;
+    const int pb = b->OrderOfPlayItems().isEmpty() ? 0 : b->OrderOfPlayItems().first().Planning;
+    return Sign(pa, pb);
+}
+
+int MatchOrder(const TMatch* a, const TMatch* b) {
+    return Sign(a->MatchOrder(), b->MatchOrder());
+}
+int MatchNr(const TMatch* a, const TMatch* b) {
+    return Sign(a->MatchNr(), b->MatchNr());
+}
+int Round(const TMatch* a, const TMatch* b) {
+    return Sign(a->RoundNr(), b->RoundNr());
+}
+int ID(const TMatch* a, const TMatch* b) {
+    return Sign(a->ID(), b->ID());
+}
+int DrawID(const TMatch* a, const TMatch* b) {
+    return Sign(a->Draw() ? a->Draw()->ID() : 0, b->Draw() ? b->Draw()->ID() : 0);
+}
+
+const TEvent* EventOf(const TMatch* m) {
+    return m->Draw() ? m->Draw()->Event() : nullptr;
+}
+
+int EventID(const TMatch* a, const TMatch* b) {
+    const TEvent* ea = EventOf(a);
+    const TEvent* eb = EventOf(b);
+    return Sign(ea ? ea->ID() : 0, eb ? eb->ID() : 0);
+}
+int EventSortOrder(const TMatch* a, const TMatch* b) {
+    const TEvent* ea = EventOf(a);
+    const TEvent* eb = EventOf(b);
+    return Sign(ea ? ea->SortOrder() : 0, eb ? eb->SortOrder() : 0);
+}
+
+int Text(const QString& a, const QString& b) {
+    return Sign(a.compare(b, Qt::CaseInsensitive), 0);
+}
+
+int EventName(const TMatch* a, const TMatch* b) {
+    const TEvent* ea = EventOf(a);
+    const TEvent* eb = EventOf(b);
+    return Text(ea ? ea->FullName() : QString(), eb ? eb->FullName() : QString());
+}
+int DrawName(const TMatch* a, const TMatch* b) {
+    return Text(a->Draw() ? a->Draw()->Name() : QString(),
+                b->Draw() ? b->Draw()->Name() : QString());
+}
+int Team1(const TMatch* a, const TMatch* b) {
+    return Text(a->Team1(false, false, false), b->Team1(false, false, false));
+}
+int Team2(const TMatch* a, const TMatch* b) {
+    return Text(a->Team2(false, false, false), b->Team2(false, false, false));
+}
+
+int SportOf(const TMatch* m) {
+    const TTournament* t = m->Tournament();
+    return t ? t->Sport() : 0;
+}
+
+} // namespace
+
+int TMatchList::CompareTime(const TMatch* a, const TMatch* b) {
+    if (int r = Time(a, b))
+        return r;
+    if (int r = Court(a, b))
+        return r;
+    return ID(a, b);
+}
+
+int TMatchList::CompareTimeMatchOrder(const TMatch* a, const TMatch* b) {
+    if (int r = Time(a, b))
+        return r;
+    if (int r = OrderOfPlay(a, b))
+        return r;
+    const int sport = SportOf(a);
+    if (sport == 3) {
+        if (int r = Court(a, b))
+            return r;
+    }
+    if (int r = MatchOrder(a, b))
+        return r;
+    if (int r = Court(a, b))
+        return r;
+    if (int r = DrawID(a, b))
+        return r;
+    if (sport == 13) {
+        if (int r = MatchNr(a, b))
+            return r;
+    }
+    if (int r = Round(a, b))
+        return r;
+    if (int r = MatchNr(a, b))
+        return r;
+    return ID(a, b);
+}
+
+int TMatchList::CompareMatchNrTime(const TMatch* a, const TMatch* b) {
+    if (int r = MatchNr(a, b))
+        return r;
+    if (int r = Time(a, b))
+        return r;
+    if (int r = Court(a, b))
+        return r;
+    return ID(a, b);
+}
+
+int TMatchList::CompareEventDrawTime(const TMatch* a, const TMatch* b) {
+    if (int r = EventSortOrder(a, b))
+        return r;
+    if (int r = EventName(a, b))
+        return r;
+    if (int r = DrawID(a, b))
+        return r;
+    if (int r = Time(a, b))
+        return r;
+    if (int r = MatchNr(a, b))
+        return r;
+    if (int r = Court(a, b))
+        return r;
+    return ID(a, b);
+}
+
+int TMatchList::CompareDrawEventTime(const TMatch* a, const TMatch* b) {
+    if (int r = DrawName(a, b))
+        return r;
+    if (int r = EventID(a, b))
+        return r;
+    if (int r = Time(a, b))
+        return r;
+    if (int r = MatchNr(a, b))
+        return r;
+    if (int r = Court(a, b))
+        return r;
+    return ID(a, b);
+}
+
+int TMatchList::CompareCourt(const TMatch* a, const TMatch* b) {
+    if (int r = Court(a, b))
+        return r;
+    if (int r = Location(a, b))
+        return r;
+    if (int r = Time(a, b))
+        return r;
+    if (int r = OrderOfPlay(a, b))
+        return r;
+    if (int r = MatchOrder(a, b))
+        return r;
+    return ID(a, b);
+}
+
+int TMatchList::CompareLocation(const TMatch* a, const TMatch* b) {
+    if (int r = Location(a, b))
+        return r;
+    if (int r = Court(a, b))
+        return r;
+    if (int r = Time(a, b))
+        return r;
+    if (int r = MatchOrder(a, b))
+        return r;
+    return ID(a, b);
+}
+
+int TMatchList::CompareLocationTime(const TMatch* a, const TMatch* b) {
+    if (int r = Location(a, b))
+        return r;
+    if (int r = Time(a, b))
+        return r;
+    if (int r = Court(a, b))
+        return r;
+    if (int r = MatchOrder(a, b))
+        return r;
+    return ID(a, b);
+}
+
+int TMatchList::CompareTeam1(const TMatch* a, const TMatch* b) {
+    if (int r = Team1(a, b))
+        return r;
+    if (int r = Team2(a, b))
+        return r;
+    return ID(a, b);
+}
+
+int TMatchList::CompareTeam2(const TMatch* a, const TMatch* b) {
+    if (int r = Team2(a, b))
+        return r;
+    if (int r = Team1(a, b))
+        return r;
+    return ID(a, b);
+}
+
+int TMatchList::CompareEndTime(const TMatch* a, const TMatch* b) {
+    if (int r = EndTime(a, b))
+        return r;
+    return ID(a, b);
+}
+
+TMatchList::TCompare TMatchList::SortCompare() const {
+    switch (FMatchSort) {
+    case msTimeMatchOrder: return CompareTimeMatchOrder;
+    case msMatchNrTime: return CompareMatchNrTime;
+    case msEventDrawTime: return CompareEventDrawTime;
+    case msDrawEventTime: return CompareDrawEventTime;
+    case msCourt: return CompareCourt;
+    case msLocation: return CompareLocation;
+    case msTeam1: return CompareTeam1;
+    case msTeam2: return CompareTeam2;
+    case msEndtime: return CompareEndTime;
+    case msTime:
+    default: return CompareTime;
+    }
+}
+
+void TMatchList::Sort() {
+    QuickSort(SortCompare());
+}
+
+void TMatchList::QuickSort(TCompare compare) {
+    if (Count() > 1)
+        QuickSort(compare, 0, Count() - 1);
+}
+
+// Middle pivot, the right part handled by the loop: recursion depth stays
+// with the smaller share of the work on sorted input.
+void TMatchList::QuickSort(TCompare compare, int lo, int hi) {
+    int i;
+    do {
+        i = lo;
+        int j = hi;
+        int p = (lo + hi) / 2;
+        do {
+            while (Directed(compare, FItems.at(i), FItems.at(p)) < 0)
+                ++i;
+            while (Directed(compare, FItems.at(j), FItems.at(p)) > 0)
+                --j;
+            if (i <= j) {
+                if (i != j)
+                    FItems.swapItemsAt(i, j);
+                if (p == i)
+                    p = j;
+                else if (p == j)
+                    p = i;
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (lo < j)
+            QuickSort(compare, lo, j);
+        lo = i;
+    } while (i < hi);
+}
+
+void TMatchList::InsertSorted(TMatch* match) {
+    const TCompare compare = SortCompare();
+    int lo = 0, hi = Count();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (Directed(compare, match, FItems.at(mid)) < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    FItems.insert(lo, match);
+}
+
+TMatch* TMatchList::ItemByID(int id) const {
+    if (id == 0)
+        return nullptr;
+    for (TMatch* m : FItems) {
+        if (m->ID() == id)
+            return m;
+    }
+    return nullptr;
+}
+
+TMatch* TMatchList::ItemByDrawPlanning(int drawID, int planning) const {
+    if (planning == 0)
+        return nullptr;
+    for (TMatch* m : FItems) {
+        if (m->Planning() == planning && m->Draw() && m->Draw()->ID() == drawID)
+            return m;
+    }
+    return nullptr;
+}
+
+namespace {
+
+int MatchTypeRank(int sport, int matchType) {
+    switch (matchType) {
+    case 1: return sport == 2 ? 1 : 2;   // MS
+    case 2: return sport == 2 ? 2 : 1;   // WS
+    case 3: return sport == 2 ? 3 : 4;   // MD
+    case 4: return sport == 2 ? 4 : 3;   // WD
+    case 5: return 5;                    // XD
+    case 101: return 101;                // S
+    case 102: return 102;                // D
+    default: return 999;
+    }
+}
+
+int ComparePlayOrder(int sport, const TSubMatch* a, const TSubMatch* b) {
+    if (int r = Sign(a->MatchID(), b->MatchID()))
+        return r;
+    if (int r = Sign(a->MatchOrder(), b->MatchOrder()))
+        return r;
+    if (int r = Sign(MatchTypeRank(sport, a->MatchType()), MatchTypeRank(sport, b->MatchType())))
+        return r;
+    return Sign(a->MatchTypeNo(), b->MatchTypeNo());
+}
+
+} // namespace
+
+void TSubMatchList::SortPlayOrder() {
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            const TTournament* t = FItems.at(i)->Tournament();
+            if (ComparePlayOrder(t ? t->Sport() : 0, FItems.at(i), FItems.at(j)) > 0)
+                FItems.swapItemsAt(i, j);
+        }
+    }
+}
+
+TSubMatch* TSubMatchList::ItemByMatchType(int matchType, int matchTypeNo) const {
+    if (matchType == 0)
+        return nullptr;
+    for (TSubMatch* s : FItems) {
+        if (s->MatchType() == matchType && s->MatchTypeNo() == matchTypeNo)
+            return s;
+    }
+    return nullptr;
+}
