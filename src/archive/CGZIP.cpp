@@ -59,8 +59,11 @@ void TCompressorGZip::Decompress(TFragmentedStream& stream, const TArchiveFATEnt
     TInflater inflater;
     z_stream& z = inflater.Z;
     std::vector<Bytef> input(BufferSize);
-    std::vector<Bytef> output(BufferSize);
+    // Inflated straight into out, which grows with what actually comes out;
+    // one byte of room past the expected size is enough to see an overrun.
+    const qint64 limit = qint64(originalDataSize) + 1;
     qint64 produced = 0;
+    out.resize(start + std::min<qint64>(limit, BufferSize));
     for (;;) {
         if (z.avail_in == 0) {
             const qint64 n = stream.Read(reinterpret_cast<char*>(input.data()), BufferSize);
@@ -69,16 +72,16 @@ void TCompressorGZip::Decompress(TFragmentedStream& stream, const TArchiveFATEnt
             z.next_in = input.data();
             z.avail_in = uInt(n);
         }
-        // One byte more than still expected is room enough to see an overrun.
-        const qint64 room = std::min<qint64>(BufferSize, originalDataSize - produced + 1);
-        z.next_out = output.data();
+        if (start + produced == out.size())
+            out.resize(start + std::min(limit, std::max<qint64>(2 * produced, BufferSize)));
+        const qint64 room = std::min<qint64>(out.size() - start - produced, 1 << 30);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + start + produced);
         z.avail_out = uInt(room);
         const int rc = inflate(&z, Z_NO_FLUSH);
         const qint64 written = room - z.avail_out;
         produced += written;
         if (produced > originalDataSize)
             corrupt(TParseErrorKind::TooLarge);
-        out.append(reinterpret_cast<const char*>(output.data()), written);
         if (rc == Z_STREAM_END)
             break;
         if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
@@ -90,6 +93,7 @@ void TCompressorGZip::Decompress(TFragmentedStream& stream, const TArchiveFATEnt
         if (rc == Z_BUF_ERROR && z.avail_in > 0 && written == 0)
             corrupt(TParseErrorKind::Malformed);
     }
+    out.resize(start + produced);
     stream.Seek(stream.Position() - z.avail_in);
     if (produced != originalDataSize)
         corrupt(TParseErrorKind::Malformed);

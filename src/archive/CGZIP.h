@@ -5,7 +5,7 @@
 // Mode 3: one zlib stream (RFC 1950) after the uncompressed size.
 class TCompressorGZip : public TCompressor {
 public:
-    // Input and output pieces of the inflate loop.
+    // Input pieces of the inflate loop, and the first piece of output.
     static constexpr int BufferSize = 32768;
 
     TCompressMode Mode() const override { return TCompressMode::Zlib; }
