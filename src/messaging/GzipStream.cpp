@@ -83,9 +83,13 @@ public:
             return true;
         if (!FDevice)
             return false;
-        if (FChunk.size() != CopyChunk)
-            FChunk.resize(CopyChunk);
-        const qint64 n = FDevice->read(FChunk.data(), CopyChunk);
+        // No bigger than what a device says it holds: small members are common.
+        qint64 want = CopyChunk;
+        if (const qint64 available = FDevice->bytesAvailable(); available > 0)
+            want = std::min(want, available);
+        if (FChunk.size() < want)
+            FChunk.resize(want);
+        const qint64 n = FDevice->read(FChunk.data(), want);
         if (n <= 0)
             return false;
         FNext = reinterpret_cast<const uchar*>(FChunk.constData());
@@ -191,27 +195,37 @@ private:
     qint64 FUsed;
 };
 
+void WriteAll(QIODevice& dest, QByteArrayView bytes) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = dest.write(bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            throw EKestroError(
+                QStringLiteral("Cannot write to the destination: %1").arg(dest.errorString()));
+        done += n;
+    }
+}
+
+// Writes through a buffer that starts small and doubles up to the copy
+// chunk while output keeps coming.
 class TDeviceSink : public TSink {
 public:
-    explicit TDeviceSink(QIODevice& dest) : FDest(dest), FBuffer(CopyChunk, Qt::Uninitialized) {}
+    explicit TDeviceSink(QIODevice& dest) : FDest(dest) {}
     uchar* Space(qint64& room) override {
+        if (FBuffer.size() < CopyChunk && FFilled >= FBuffer.size())
+            FBuffer.resize(std::clamp<qint64>(2 * FBuffer.size(), 64 * 1024, CopyChunk));
         room = FBuffer.size();
         return reinterpret_cast<uchar*>(FBuffer.data());
     }
     void Commit(qint64 count) override {
-        qint64 done = 0;
-        while (done < count) {
-            const qint64 n = FDest.write(FBuffer.constData() + done, count - done);
-            if (n <= 0)
-                throw EKestroError(QStringLiteral("Cannot write to the destination: %1")
-                                       .arg(FDest.errorString()));
-            done += n;
-        }
+        FFilled = count;
+        WriteAll(FDest, QByteArrayView(FBuffer.constData(), count));
     }
 
 private:
     QIODevice& FDest;
     QByteArray FBuffer;
+    qint64 FFilled = 0; // of the last Space handed out
 };
 
 template <int (*End)(z_streamp)>
@@ -386,19 +400,14 @@ void Compress(QIODevice& source, QIODevice& dest, const TGzipHeader& header, int
     if (!source.seek(start))
         throw EKestroError(QStringLiteral("Cannot return to the start of the source"));
 
-    TDeviceSink out(dest);
-    auto write = [&](const QByteArray& bytes) {
-        qint64 room = 0;
-        std::memcpy(out.Space(room), bytes.constData(), size_t(bytes.size()));
-        out.Commit(bytes.size());
-    };
-    write(HeaderBytes(header));
+    WriteAll(dest, HeaderBytes(header));
     TByteSource in(source);
+    TDeviceSink out(dest);
     Deflate(in, out, level);
     QByteArray trailer;
     AppendLittleEndian32(trailer, quint32(crc));
     AppendLittleEndian32(trailer, quint32(size));
-    write(trailer);
+    WriteAll(dest, trailer);
 }
 
 qint64 Decompress(QByteArrayView source, QByteArray& dest, qint64 maxOutput, TGzipHeader* header) {

@@ -328,29 +328,37 @@ bool TRZMCBase::SendXml(const TRZMCXml& AData, TRZMCXml& AReturnData) {
 bool TRZMCBase::SendXml(const TRZMCEndpoint& to, const TRZMCXml& AData, TRZMCXml& AReturnData) {
     const int timeout = Timeout();
     const TRZMCLimits limits = Limits();
-    TRZMCXml reply;
     try {
-        const QByteArray request = Gzip::Compress(AData.SaveToBytes());
-        QByteArray answer;
+        QByteArray xml;
         {
-            // Only the connection itself is serialised; compressing and
-            // parsing run in parallel with another thread's exchange.
-            QMutexLocker exchange(&FExchangeLock);
-            answer = Exchange(to, request, timeout, limits.MaxMessageSize);
+            const QByteArray request = Gzip::Compress(AData.SaveToBytes());
+            QByteArray answer;
+            {
+                // Only the connection itself is serialised; compressing and
+                // parsing run alongside another thread's exchange.
+                QMutexLocker exchange(&FExchangeLock);
+                answer = Exchange(to, request, timeout, limits.MaxMessageSize);
+            }
+            xml = Gzip::Decompress(answer, limits.MaxInflatedSize);
         }
-        reply.LoadFromBytes(Gzip::Decompress(answer, limits.MaxInflatedSize));
+        int result = 0;
+        {
+            TRZMCXml reply;
+            reply.LoadFromBytes(xml);
+            const TXMLNode* action = reply.ActionNode();
+            if (!reply.XmlRoot() || !action)
+                return false;
+            if (reply.GetItemAsString(action, u"ID") != u"REPLY")
+                return false;
+            result = reply.GetItemAsInteger(action, u"Result");
+        }
+        // A snapshot reply is tens of megabytes: the checked copy is dropped
+        // first and the caller's message is loaded from the same bytes, which
+        // gives the same tree as a round trip through its text at half the
+        // peak memory.
+        AReturnData.LoadFromBytes(xml);
+        return result == 1;
     } catch (const std::exception&) {
         return false;
     }
-    const TXMLNode* action = reply.ActionNode();
-    if (!reply.XmlRoot() || !action)
-        return false;
-    if (reply.GetItemAsString(action, u"ID") != u"REPLY")
-        return false;
-    try {
-        AReturnData.LoadFromString(reply.AsUnicodeString());
-    } catch (const std::exception&) {
-        return false;
-    }
-    return reply.GetItemAsInteger(action, u"Result") == 1;
 }
