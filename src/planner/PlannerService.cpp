@@ -1,0 +1,129 @@
+#include "planner/PlannerService.h"
+
+#include "messaging/GzipStream.h"
+#include "messaging/RZMCXml.h"
+#include "planner/PlannerError.h"
+#include "planner/PlannerStore.h"
+
+namespace {
+const QString kReply = QStringLiteral("REPLY");
+
+enum TResult { Accepted = 1, HandlerError = 2, WrongPassword = 3, WrongTournament = 4 };
+
+QString PeerText(const QHostAddress& peer) {
+    return peer.toString();
+}
+} // namespace
+
+TPlannerService::TPlannerService(TPlannerPassword password) : FPassword(std::move(password)) {}
+
+void TPlannerService::Log(const QString& line) const {
+    if (FOnLog)
+        FOnLog(line);
+}
+
+QByteArray TPlannerService::Reply(const QString& action, int result, const QString& message) const {
+    // Replies carry neither the password nor the tournament code.
+    TRZMCXml reply(kReply, QString(), QString());
+    if (result == HandlerError)
+        reply.AddActionResult(action, result, message);
+    else
+        reply.AddActionResult(action, result);
+    return Gzip::Compress(reply.SaveToBytes());
+}
+
+std::optional<QByteArray> TPlannerService::Answer(TPlannerStore& store, QByteArrayView body,
+                                                  const QHostAddress& peer) {
+    try {
+        const QByteArray xml = Gzip::Decompress(body, FMaxInflated);
+        TRZMCXml request;
+        request.LoadFromBytes(xml);
+        if (!request.XmlRoot()) {
+            Log(QStringLiteral("%1: not a request envelope, closed").arg(PeerText(peer)));
+            return std::nullopt;
+        }
+        return Dispatch(store, request, peer);
+    } catch (const EGzipError& e) {
+        Log(QStringLiteral("%1: unreadable request (%2), closed").arg(PeerText(peer), e.Message()));
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        // Anything else (the database, memory) still gets an answer the desk
+        // understands; the request had no effect.
+        Log(QStringLiteral("%1: %2").arg(PeerText(peer), QString::fromLocal8Bit(e.what())));
+        try {
+            return Reply(QString(), HandlerError, QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+}
+
+QByteArray TPlannerService::Dispatch(TPlannerStore& store, const TRZMCXml& request,
+                                     const QHostAddress& peer) {
+    const TXMLNode* action = request.ActionNode();
+    if (!action)
+        return Reply(QString(), HandlerError, QStringLiteral("The request has no \"Action\" group"));
+    const QString id = request.GetItemAsString(action, u"ID");
+    if (!FPassword.Matches(request.GetItemAsString(action, u"Password"))) {
+        Log(QStringLiteral("%1: %2 refused, wrong password").arg(PeerText(peer), id));
+        return Reply(id, WrongPassword);
+    }
+    const QString code = request.GetItemAsString(action, u"Unicode");
+
+    if (id == u"LOGIN") {
+        Log(QStringLiteral("%1: LOGIN").arg(PeerText(peer)));
+        if (FOnLogin)
+            FOnLogin(peer);
+        return Reply(id, Accepted);
+    }
+    if (id == u"SENDTOURNAMENTINFO") {
+        // No code yet is a desk's first refresh.
+        if (!code.isEmpty() && code != store.TournamentCode())
+            return Reply(id, WrongTournament);
+        return SnapshotReply(store);
+    }
+    if (id == u"SENDUPDATE") {
+        if (code != store.TournamentCode())
+            return Reply(id, WrongTournament);
+        try {
+            const TUpdateSummary summary = store.ApplyUpdate(request);
+            Log(QStringLiteral("%1: SENDUPDATE %2 team matches, %3 rubbers, %4 courts")
+                    .arg(PeerText(peer))
+                    .arg(summary.Matches)
+                    .arg(summary.PlayerMatches)
+                    .arg(summary.Courts));
+            if (summary.Total() > 0 && FOnChanged)
+                FOnChanged(peer);
+            return Reply(id, Accepted);
+        } catch (const EKestroError& e) {
+            Log(QStringLiteral("%1: SENDUPDATE refused: %2").arg(PeerText(peer), e.Message()));
+            return Reply(id, HandlerError, e.Message());
+        }
+    }
+    return Reply(id, HandlerError, QStringLiteral("Unknown action \"%1\"").arg(id.left(64)));
+}
+
+QByteArray TPlannerService::SnapshotReply(TPlannerStore& store) {
+    // Any snapshot built from this revision on shows every change committed
+    // before the request arrived, so a build started meanwhile serves it too.
+    const qint64 wanted = store.Revision();
+    {
+        QMutexLocker lock(&FCacheLock);
+        if (FCachedRevision >= wanted)
+            return FCached;
+    }
+    QMutexLocker build(&FBuildLock);
+    {
+        QMutexLocker lock(&FCacheLock);
+        if (FCachedRevision >= wanted)
+            return FCached;
+    }
+    qint64 revision = 0;
+    QByteArray bytes = store.ExportDocument(&revision)->SaveToBytes();
+    QByteArray body = Gzip::Compress(bytes, SnapshotLevel);
+    bytes = QByteArray();
+    QMutexLocker lock(&FCacheLock);
+    FCached = body;
+    FCachedRevision = revision;
+    return body;
+}

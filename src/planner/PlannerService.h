@@ -1,0 +1,67 @@
+#pragma once
+
+#include "planner/PlannerPassword.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHostAddress>
+#include <QMutex>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class TPlannerStore;
+class TRZMCXml;
+
+// What the planner answers to a request, apart from sockets: a request body
+// (the gzip member of one message) in, a reply body out. Shared by every
+// connection thread; each brings its own store connection.
+class TPlannerService {
+public:
+    // Requests are small; only a desk's backlog of changes makes one larger.
+    static constexpr qint64 DefaultMaxInflatedRequest = qint64(64) << 20;
+    // Snapshots are compressed once per revision and sent many times; the
+    // fastest level keeps the first byte of a large reply early.
+    static constexpr int SnapshotLevel = 1;
+
+    using TDeskEvent = std::function<void(const QHostAddress& desk)>;
+    using TLogEvent = std::function<void(const QString& line)>;
+
+    explicit TPlannerService(TPlannerPassword password);
+
+    // Hooks; set them before serving starts.
+    void SetOnLogin(TDeskEvent handler) { FOnLogin = std::move(handler); }
+    // An update from `desk` changed the tournament.
+    void SetOnChanged(TDeskEvent handler) { FOnChanged = std::move(handler); }
+    void SetOnLog(TLogEvent handler) { FOnLog = std::move(handler); }
+    void SetMaxInflatedRequest(qint64 bytes) { FMaxInflated = bytes; }
+
+    const TPlannerPassword& Password() const { return FPassword; }
+
+    // The reply to one request from `peer`, or nothing when the connection is
+    // to be closed unanswered (a body that is no gzip member, a document
+    // that is no envelope). Never throws.
+    std::optional<QByteArray> Answer(TPlannerStore& store, QByteArrayView body,
+                                     const QHostAddress& peer);
+
+    // The compressed "REPLY" holding the whole snapshot, as of a revision at
+    // least as new as the store's at the call.
+    QByteArray SnapshotReply(TPlannerStore& store);
+
+private:
+    QByteArray Reply(const QString& action, int result, const QString& message = {}) const;
+    QByteArray Dispatch(TPlannerStore& store, const TRZMCXml& request, const QHostAddress& peer);
+    void Log(const QString& line) const;
+
+    const TPlannerPassword FPassword;
+    qint64 FMaxInflated = DefaultMaxInflatedRequest;
+    TDeskEvent FOnLogin;
+    TDeskEvent FOnChanged;
+    TLogEvent FOnLog;
+
+    QMutex FBuildLock; // one snapshot build at a time; the others wait for it
+    QMutex FCacheLock;
+    qint64 FCachedRevision = -1;
+    QByteArray FCached;
+};

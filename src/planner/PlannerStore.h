@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class TRZMCXml;
+class TXMLNode;
+
+// What one applied update touched.
+struct TUpdateSummary {
+    int Matches = 0;
+    int PlayerMatches = 0;
+    int Courts = 0;
+    int Total() const { return Matches + PlayerMatches + Courts; }
+};
+
+// One connection to the planner's database file. A connection belongs to the
+// thread that opened it: every server thread opens its own store on the same
+// file. Writers are serialised (within the process by a lock, across
+// processes by SQLite's write lock with a busy time-out), readers see the
+// last committed state and never wait for a writer.
+class TPlannerStore {
+public:
+    // Milliseconds a writer waits for another process's write to end.
+    static constexpr int BusyTimeoutMs = 10000;
+
+    // Opens the file, creating it when missing, and brings its schema up to
+    // date. Throws EPlannerError.
+    explicit TPlannerStore(const QString& fileName);
+    ~TPlannerStore();
+    TPlannerStore(const TPlannerStore&) = delete;
+    TPlannerStore& operator=(const TPlannerStore&) = delete;
+
+    const QString& FileName() const { return FFileName; }
+
+    // No settings and no matches: nothing was ever imported or seeded.
+    bool IsEmpty();
+    // Setting 1000, empty when there is none.
+    QString TournamentCode();
+    // Grows with every committed change; snapshots are cached by it.
+    qint64 Revision();
+
+    // Replaces the whole tournament with the snapshot under the document's
+    // Result > Tournament. All or nothing: a document that cannot be stored
+    // completely raises EPlannerError naming what is wrong and changes nothing.
+    void Import(const TRZMCXml& document);
+    // Writes the stored tournament under `tournament` with the snapshot
+    // builders, from one consistent read; returns the revision it shows.
+    qint64 Export(TRZMCXml& xml, TXMLNode* tournament);
+    // The whole snapshot document: the "REPLY" to "SENDTOURNAMENTINFO".
+    std::unique_ptr<TRZMCXml> ExportDocument(qint64* revision = nullptr);
+
+    // Applies the team matches, rubbers and courts of a "SENDUPDATE" in one
+    // transaction. An entry naming unknown IDs or carrying values that cannot
+    // be stored raises EPlannerError listing every such entry, and nothing of
+    // the update is applied.
+    TUpdateSummary ApplyUpdate(const TRZMCXml& request);
+
+    QSqlDatabase& Database() { return FDb; }
+
+private:
+    void BumpRevision();
+
+    QString FFileName;
+    QString FConnection;
+    QSqlDatabase FDb;
+};
