@@ -53,7 +53,9 @@ qint64 Decompress(QByteArrayView source, QByteArray& dest,
                   qint64 maxOutput = DefaultMaxInflatedSize, TGzipHeader* header = nullptr);
 QByteArray Decompress(QByteArrayView source, qint64 maxOutput = DefaultMaxInflatedSize);
 // Reads one member from `source`'s position and writes its content at
-// `dest`'s position. A seekable source is left just after the member.
+// `dest`'s position. A seekable source is left just after the member. A
+// sequential source must already hold the whole member: running out of
+// input is a truncated member, not a reason to wait.
 void Decompress(QIODevice& source, QIODevice& dest, qint64 maxOutput = DefaultMaxInflatedSize,
                 TGzipHeader* header = nullptr);
 
