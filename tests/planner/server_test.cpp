@@ -1,0 +1,207 @@
+#include "planner/PlannerServer.h"
+
+#include "support/CoreApplication.h"
+#include "PlannerTestUtil.h"
+#include "SnapshotGenerator.h"
+#include "messaging/GzipStream.h"
+#include "messaging/RZMCBase.h"
+#include "messaging/RZMCFraming.h"
+#include "planner/PlannerPassword.h"
+#include "planner/PlannerService.h"
+#include "planner/PlannerStore.h"
+
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("s3cret ü");
+
+// A planner on an ephemeral port holding the small generated league, and the
+// desk's own transport class as its client.
+class ServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureCoreApplication(); }
+
+    void SetUp() override {
+        TPlannerStore(db.File()).Import(*BuildSnapshot(TSnapshotSize::Small));
+        StartServer();
+        desk.SetServerName(QStringLiteral("127.0.0.1"));
+    }
+
+    void StartServer() {
+        service = std::make_unique<TPlannerService>(TPlannerPassword(kPassword));
+        TPlannerServerOptions o;
+        o.Port = 0;
+        o.Workers = 2;
+        o.WaitMs = 300;
+        o.RequestDeadlineMs = 600;
+        server = std::make_unique<TPlannerServer>(db.File(), *service, o);
+        desk.SetServerPort(server->Start());
+    }
+    void StopServer() {
+        server.reset();
+        service.reset();
+    }
+
+    // Sends one request; returns SendXml's verdict and leaves the reply in `reply`.
+    bool Send(const QString& action, const QString& password, const QString& code,
+              TRZMCXml& reply, const std::function<void(TRZMCXml&)>& fill = {}) {
+        TRZMCXml request(action, password, code);
+        if (fill)
+            fill(request);
+        return desk.SendXml(request, reply);
+    }
+    int Result(const TRZMCXml& reply) { return reply.GetItemAsInteger(reply.ActionNode(), u"Result"); }
+
+    TTempDatabase db;
+    std::unique_ptr<TPlannerService> service;
+    std::unique_ptr<TPlannerServer> server;
+    TRZMCBase desk;
+};
+
+void RubberUpdate(TRZMCXml& request, int rubber, int winner, int court) {
+    TXMLNode* t = request.AddGroup(request.AddGroup(request.XmlRoot(), QStringLiteral("Update")),
+                                   QStringLiteral("Tournament"));
+    TXMLNode* r = request.AddPlayerMatch(t, rubber, 9, 1, 1);
+    request.AddSet(r, 21, 19, -1);
+    request.AddIntegerItem(r, QStringLiteral("Winner"), winner);
+    request.AddIntegerItem(r, QStringLiteral("CourtID"), court);
+    TXMLNode* c = request.AddCourt(t, court, QString());
+    request.AddIntegerItem(c, QStringLiteral("SubMatchID"), rubber);
+}
+
+TEST_F(ServerTest, LoginSnapshotUpdateRefreshAndRestart) {
+    TRZMCXml login;
+    ASSERT_TRUE(Send(QStringLiteral("LOGIN"), kPassword, QString(), login));
+    EXPECT_EQ(Result(login), 1);
+    // Replies carry neither password nor tournament code.
+    EXPECT_FALSE(login.NodeExists(login.ActionNode(), u"Password"));
+    EXPECT_FALSE(login.NodeExists(login.ActionNode(), u"Unicode"));
+
+    // The first refresh has no code yet; the snapshot brings it.
+    TRZMCXml first;
+    ASSERT_TRUE(Send(QStringLiteral("SENDTOURNAMENTINFO"), kPassword, QString(), first));
+    EXPECT_EQ(first.GetItemAsString(first.ActionNode(), u"Action"), u"SENDTOURNAMENTINFO");
+    ASSERT_NE(TournamentOf(first), nullptr);
+    EXPECT_EQ(Canonical(first), Canonical(*BuildSnapshot(TSnapshotSize::Small)));
+
+    TRZMCXml updated;
+    ASSERT_TRUE(Send(QStringLiteral("SENDUPDATE"), kPassword, SnapshotTournamentCode(), updated,
+                     [](TRZMCXml& r) { RubberUpdate(r, 1, 2, 5); }));
+
+    auto check = [this](const char* when) {
+        SCOPED_TRACE(when);
+        TRZMCXml refresh;
+        ASSERT_TRUE(Send(QStringLiteral("SENDTOURNAMENTINFO"), kPassword, SnapshotTournamentCode(), refresh));
+        const TXMLNode* rubber = Child(refresh, QStringLiteral("PlayerMatches"), 1);
+        EXPECT_EQ(refresh.GetItemAsInteger(rubber, u"Winner"), 2);
+        EXPECT_EQ(refresh.GetItemAsInteger(rubber, u"CourtID"), 5);
+        EXPECT_EQ(refresh.GetItemAsInteger(Child(refresh, QStringLiteral("Courts"), 5), u"SubMatchID"), 1);
+    };
+    check("refresh");
+    StopServer();
+    StartServer();
+    check("after a restart on the same database");
+}
+
+TEST_F(ServerTest, ErrorResults) {
+    const QString code = SnapshotTournamentCode();
+    struct TCase {
+        const char* Name;
+        QString Action, Password, Code;
+        int Result;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"login with a wrong password", QStringLiteral("LOGIN"), QStringLiteral("guess"), {}, 3, nullptr},
+        {"login with the password's prefix", QStringLiteral("LOGIN"), kPassword.left(3), {}, 3, nullptr},
+        {"snapshot with a wrong password", QStringLiteral("SENDTOURNAMENTINFO"), {}, code, 3, nullptr},
+        {"snapshot of another tournament", QStringLiteral("SENDTOURNAMENTINFO"), kPassword, QStringLiteral("OTHER"), 4, nullptr},
+        {"update for another tournament", QStringLiteral("SENDUPDATE"), kPassword, QStringLiteral("OTHER"), 4, nullptr},
+        {"update without tournament code", QStringLiteral("SENDUPDATE"), kPassword, {}, 4, nullptr},
+        {"unknown action", QStringLiteral("DELETEALL"), kPassword, code, 2, "Unknown action"},
+        {"update without an Update group", QStringLiteral("SENDUPDATE"), kPassword, code, 2, "\"Update\""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRZMCXml reply;
+        EXPECT_FALSE(Send(c.Action, c.Password, c.Code, reply));
+        EXPECT_EQ(Result(reply), c.Result);
+        EXPECT_EQ(reply.GetItemAsString(reply.ActionNode(), u"Action"), c.Action);
+        EXPECT_EQ(TournamentOf(reply), nullptr) << "no snapshot with an error";
+        if (c.Message)
+            EXPECT_TRUE(reply.GetItemAsString(reply.ActionNode(), u"Message").contains(QString::fromUtf8(c.Message)));
+        else
+            EXPECT_FALSE(reply.NodeExists(reply.ActionNode(), u"Message"));
+    }
+}
+
+TEST_F(ServerTest, UpdateNamingAnUnknownRubberChangesNothing) {
+    TRZMCXml before;
+    ASSERT_TRUE(Send(QStringLiteral("SENDTOURNAMENTINFO"), kPassword, QString(), before));
+    TRZMCXml reply;
+    EXPECT_FALSE(Send(QStringLiteral("SENDUPDATE"), kPassword, SnapshotTournamentCode(), reply,
+                      [](TRZMCXml& r) {
+                          RubberUpdate(r, 2, 1, 6); // valid on its own
+                          TXMLNode* t = r.GetGroup(r.GetGroup(r.XmlRoot(), u"Update"), u"Tournament");
+                          r.AddPlayerMatch(t, 999999, 9, 1, 1);
+                      }));
+    EXPECT_EQ(Result(reply), 2);
+    EXPECT_TRUE(reply.GetItemAsString(reply.ActionNode(), u"Message").contains(u"PlayerMatch 999999"));
+    TRZMCXml after;
+    ASSERT_TRUE(Send(QStringLiteral("SENDTOURNAMENTINFO"), kPassword, QString(), after));
+    EXPECT_EQ(Canonical(after), Canonical(before));
+}
+
+// What a client that is not a desk gets back: the raw reply bytes, empty
+// when the connection was closed unanswered.
+QByteArray RawExchange(quint16 port, const QByteArray& bytes) {
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!s.waitForConnected(3000))
+        return "no connection";
+    s.write(bytes);
+    s.waitForBytesWritten(3000);
+    QByteArray got;
+    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(3000))
+        got += s.readAll();
+    return got + s.readAll();
+}
+
+TEST_F(ServerTest, BadInputIsAnsweredOrClosedAndTheServerCarriesOn) {
+    auto framed = [](const QByteArray& body) { return RZMCFraming::LengthPrefix(quint32(body.size())) + body; };
+    auto gz = [](const char* xml) { return Gzip::Compress(QByteArray(xml)); };
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+        bool Answered;
+    };
+    const TCase cases[] = {
+        {"body that is no gzip member", framed("not gzip at all"), false},
+        {"length beyond any request", RZMCFraming::LengthPrefix(0x7FFFFFF0u) + "xx", false},
+        {"body shorter than its length", RZMCFraming::LengthPrefix(1000) + "short", false},
+        {"half a length prefix", QByteArray("\x00\x00", 2), false},
+        {"truncated gzip member", framed(Gzip::Compress(QByteArray(5000, 'a')).left(30)), false},
+        {"document that is no envelope", framed(gz("<?xml version=\"1.0\"?><HELLO/>")), false},
+        {"gzip bomb", framed(Gzip::Compress(QByteArray(80 << 20, '<'))), false},
+        {"envelope without Action", framed(gz("<KESTROXML VERSION=\"1.0\"><GROUP ID=\"Header\"/></KESTROXML>")), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray reply = RawExchange(desk.ServerPort(), c.Bytes);
+        if (!c.Answered) {
+            EXPECT_TRUE(reply.isEmpty());
+            continue;
+        }
+        ASSERT_GT(reply.size(), 4);
+        TRZMCXml x;
+        x.LoadFromBytes(Gzip::Decompress(QByteArrayView(reply).sliced(4)));
+        EXPECT_EQ(x.GetItemAsInteger(x.ActionNode(), u"Result"), 2);
+    }
+    TRZMCXml login;
+    EXPECT_TRUE(Send(QStringLiteral("LOGIN"), kPassword, QString(), login));
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "planner/PlannerStore.h"
+
+#include "PlannerTestUtil.h"
+#include "SnapshotGenerator.h"
+#include "planner/PlannerError.h"
+#include "planner/PlannerSchema.h"
+#include "planner/SnapshotFile.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The small generated league, imported once per test.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store = std::make_unique<TPlannerStore>(db.File());
+        snapshot = BuildSnapshot(TSnapshotSize::Small);
+        store->Import(*snapshot);
+    }
+
+    TTempDatabase db;
+    std::unique_ptr<TPlannerStore> store;
+    std::unique_ptr<TRZMCXml> snapshot;
+};
+
+TEST_F(StoreTest, ExportGivesBackEverythingImported) {
+    const TCanonicalSnapshot in = Canonical(*snapshot);
+    const TCanonicalSnapshot out = Canonical(*Exported(*store));
+    ASSERT_EQ(in.keys(), out.keys());
+    for (const QString& group : in.keys()) {
+        SCOPED_TRACE(group.toStdString());
+        ASSERT_EQ(in[group].size(), out[group].size());
+        for (qsizetype i = 0; i < in[group].size(); ++i)
+            ASSERT_EQ(in[group][i].toStdString(), out[group][i].toStdString());
+    }
+    EXPECT_EQ(store->TournamentCode(), SnapshotTournamentCode());
+    EXPECT_FALSE(store->IsEmpty());
+}
+
+TEST_F(StoreTest, ExportIsAStableFixedPoint) {
+    // Export, import the export, export again: byte for byte the same.
+    const QByteArray first = SnapshotFile::Export(*store);
+    TTempDatabase other;
+    TPlannerStore copy(other.File());
+    copy.Import(*SnapshotFile::Parse(first));
+    EXPECT_EQ(SnapshotFile::Export(copy), first);
+}
+
+void SetItem(TRZMCXml& d, TXMLNode* node, const QString& id, const QString& text) {
+    TXMLNode* item = d.GetItem(node, id);
+    ASSERT_NE(item, nullptr);
+    item->SetText(text);
+}
+
+TEST_F(StoreTest, MalformedImportChangesNothingAndSaysWhy) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TRZMCXml&)> Edit;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"reference to an unknown draw",
+         [](TRZMCXml& d) { SetItem(d, Child(d, QStringLiteral("Matches"), 20), QStringLiteral("DrawID"), QStringLiteral("999")); },
+         "Match 20: DrawID 999 names nothing in \"draws\""},
+        {"duplicate ID",
+         [](TRZMCXml& d) { SetItem(d, Child(d, QStringLiteral("Players"), 2), QStringLiteral("ID"), QStringLiteral("1")); },
+         "Player 1: appears twice"},
+        {"integer item that is no integer",
+         [](TRZMCXml& d) { SetItem(d, Child(d, QStringLiteral("PlayerMatches"), 5), QStringLiteral("MatchTypeID"), QStringLiteral("x1")); },
+         "PlayerMatch 5: MatchTypeID \"x1\" is not an integer"},
+        {"bool item that is no bool",
+         [](TRZMCXml& d) { SetItem(d, Child(d, QStringLiteral("ScoringFormats"), 1), QStringLiteral("IsDefault"), QStringLiteral("yes")); },
+         "ScoringFormat 1: IsDefault"},
+        {"eight sets",
+         [](TRZMCXml& d) {
+             TXMLNode* m = Child(d, QStringLiteral("PlayerMatches"), 7);
+             for (int i = 0; i < 8; ++i)
+                 d.AddSet(m, 1, 0, -1);
+         },
+         "PlayerMatch 7: has"},
+        {"current rubber that does not exist",
+         [](TRZMCXml& d) { SetItem(d, Child(d, QStringLiteral("Courts"), 2), QStringLiteral("SubMatchID"), QStringLiteral("777777")); },
+         "SubMatchID 777777"},
+        {"no Result group",
+         [](TRZMCXml& d) { d.GetGroup(d.XmlRoot(), u"Result")->SetName(QStringLiteral("Other")); },
+         "no group \"Tournament\" inside \"Result\""},
+    };
+    const QByteArray before = SnapshotFile::Export(*store);
+    const qint64 revision = store->Revision();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto doc = BuildSnapshot(TSnapshotSize::Small);
+        c.Edit(*doc);
+        try {
+            store->Import(*doc);
+            ADD_FAILURE() << "imported";
+        } catch (const EPlannerError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Expected)))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(store->Revision(), revision);
+    }
+    EXPECT_EQ(SnapshotFile::Export(*store), before);
+}
+
+TEST(SnapshotFileTest, TruncatedOrForeignDocumentsAreRefusedWithAPosition) {
+    const QByteArray good = SnapshotBytes(TSnapshotSize::Small);
+    EXPECT_NO_THROW(SnapshotFile::Parse(good));
+    try {
+        SnapshotFile::Parse(good.left(good.size() / 2));
+        ADD_FAILURE() << "a truncated document parsed";
+    } catch (const EPlannerError& e) {
+        EXPECT_TRUE(e.Message().contains(u"line")) << e.Message().toStdString();
+    }
+    TTempDatabase db;
+    TPlannerStore store(db.File());
+    auto foreign = SnapshotFile::Parse("<?xml version=\"1.0\"?><other/>");
+    EXPECT_THROW(store.Import(*foreign), EPlannerError);
+    EXPECT_TRUE(store.IsEmpty());
+}
+
+TEST(SchemaTest, VersionIsRecordedAndANewerFileIsRefused) {
+    TTempDatabase db;
+    {
+        TPlannerStore store(db.File());
+        QSqlQuery q(store.Database());
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), PlannerSchema::CurrentVersion);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(PlannerSchema::CurrentVersion + 1)));
+    }
+    EXPECT_THROW(TPlannerStore{db.File()}, EPlannerError);
+}
+
+} // namespace

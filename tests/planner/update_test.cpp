@@ -1,0 +1,188 @@
+#include "planner/PlannerStore.h"
+
+#include "PlannerTestUtil.h"
+#include "SnapshotGenerator.h"
+#include "planner/PlannerError.h"
+#include "planner/SnapshotFile.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// A "SENDUPDATE" laid out as the desk's sender writes it.
+struct TUpdate {
+    TUpdate() : Xml(QStringLiteral("SENDUPDATE"), QStringLiteral("pw"), SnapshotTournamentCode()) {
+        T = Xml.AddGroup(Xml.AddGroup(Xml.XmlRoot(), QStringLiteral("Update")),
+                         QStringLiteral("Tournament"));
+    }
+    TXMLNode* Rubber(int id, int teamMatch, int type, int no) {
+        return Xml.AddPlayerMatch(T, id, teamMatch, type, no);
+    }
+    TXMLNode* Match(int id, int draw, int planning) { return Xml.AddMatch(T, id, draw, planning); }
+    TXMLNode* Court(int id, int rubber) {
+        TXMLNode* c = Xml.AddCourt(T, id, QString());
+        Xml.AddIntegerItem(c, QStringLiteral("SubMatchID"), rubber);
+        return c;
+    }
+    TRZMCXml Xml;
+    TXMLNode* T;
+};
+
+class UpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store = std::make_unique<TPlannerStore>(db.File());
+        store->Import(*BuildSnapshot(TSnapshotSize::Small));
+    }
+    // The values a loader would read for one child of the exported snapshot.
+    std::unique_ptr<TRZMCXml> Now() { return Exported(*store); }
+
+    TTempDatabase db;
+    std::unique_ptr<TPlannerStore> store;
+};
+
+// Rubber 1 belongs to team match 9 of draw 1 (planning 1008 in the generated league).
+TEST_F(UpdateTest, AppliesRubbersTeamMatchesAndCourtsAsSent) {
+    auto before = Now();
+    const TXMLNode* m9 = Child(*before, QStringLiteral("Matches"), 9);
+    const int planning = before->GetItemAsInteger(m9, u"PlanningID");
+
+    TUpdate u;
+    TXMLNode* r = u.Rubber(1, 9, 3, 2);
+    u.Xml.AddIntegerItem(r, QStringLiteral("Team1Player1ID"), 3);
+    u.Xml.AddIntegerItem(r, QStringLiteral("Team2Player1ID"), 12);
+    u.Xml.AddSet(r, 21, 15, -1);
+    u.Xml.AddSet(r, 0, 0, -1);
+    u.Xml.AddSet(r, 7, 6, 5);
+    u.Xml.AddIntegerItem(r, QStringLiteral("Winner"), 2);
+    u.Xml.AddIntegerItem(r, QStringLiteral("MatchOrder"), 4);
+    u.Xml.AddIntegerItem(r, QStringLiteral("ScoreStatus"), 0);
+    u.Xml.AddIntegerItem(r, QStringLiteral("Duration"), 33);
+    u.Xml.AddIntegerItem(r, QStringLiteral("CourtID"), 3);
+    TXMLNode* m = u.Match(9, 1, planning);
+    u.Xml.AddIntegerItem(m, QStringLiteral("Winner"), 1);
+    u.Xml.AddStringItem(m, QStringLiteral("Note"), QStringLiteral("Ø & <b>"));
+    u.Xml.AddBooleanItem(m, QStringLiteral("ReverseHomeAway"), true);
+    u.Court(3, 1);
+    u.Court(4, 0);
+
+    const TUpdateSummary s = store->ApplyUpdate(u.Xml);
+    EXPECT_EQ(s.PlayerMatches, 1);
+    EXPECT_EQ(s.Matches, 1);
+    EXPECT_EQ(s.Courts, 2);
+
+    auto after = Now();
+    const TRZMCXml& x = *after;
+    const TXMLNode* rubber = Child(x, QStringLiteral("PlayerMatches"), 1);
+    EXPECT_EQ(x.GetItemAsInteger(rubber, u"MatchTypeID"), 3);
+    EXPECT_EQ(x.GetItemAsInteger(rubber, u"MatchTypeNo"), 2);
+    EXPECT_EQ(x.GetItemAsInteger(rubber, u"Team1Player1ID"), 3);
+    // Slots the desk left out are empty now, as are officials it did not send.
+    EXPECT_EQ(x.GetItemAsInteger(rubber, u"Team1Player2ID"), 0);
+    EXPECT_EQ(x.GetItemAsInteger(rubber, u"Official1ID"), 0);
+    EXPECT_EQ(x.GetItemAsInteger(rubber, u"Winner"), 2);
+    EXPECT_EQ(x.GetItemAsInteger(rubber, u"CourtID"), 3);
+    // The n-th child of "Sets" is set n, tie-break included.
+    const TXMLNode* sets = x.GetGroup(rubber, u"Sets");
+    ASSERT_NE(sets, nullptr);
+    ASSERT_EQ(sets->Nodes().Count(), 3);
+    EXPECT_EQ(x.GetItemAsInteger(sets->Nodes().Items(0), u"T1"), 21);
+    EXPECT_EQ(x.GetItemAsInteger(sets->Nodes().Items(1), u"T1"), 0);
+    EXPECT_EQ(x.GetItemAsInteger(sets->Nodes().Items(2), u"TB", -1), 5);
+    EXPECT_EQ(x.GetItemAsInteger(sets->Nodes().Items(0), u"TB", -1), -1);
+
+    const TXMLNode* match = Child(x, QStringLiteral("Matches"), 9);
+    EXPECT_EQ(x.GetItemAsString(match, u"Note"), QStringLiteral("Ø & <b>"));
+    EXPECT_TRUE(x.GetItemAsBoolean(match, u"ReverseHomeAway"));
+    EXPECT_EQ(x.GetGroup(match, u"Sets"), nullptr); // none were sent
+    // What the update does not carry is kept.
+    EXPECT_EQ(x.GetItemAsInteger(match, u"MatchNr"), before->GetItemAsInteger(m9, u"MatchNr"));
+    EXPECT_EQ(x.GetItemAsInteger(Child(x, QStringLiteral("Courts"), 3), u"SubMatchID"), 1);
+    EXPECT_EQ(x.GetItemAsInteger(Child(x, QStringLiteral("Courts"), 4), u"SubMatchID"), 0);
+}
+
+TEST_F(UpdateTest, AnEntryThatCannotBeAppliedRefusesTheWholeUpdate) {
+    const QByteArray before = SnapshotFile::Export(*store);
+    const qint64 revision = store->Revision();
+    struct TCase {
+        const char* Name;
+        std::function<void(TUpdate&)> Bad;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"unknown rubber", [](TUpdate& u) { u.Rubber(999999, 9, 1, 1); },
+         "PlayerMatch 999999: no such rubber"},
+        {"unknown team match", [](TUpdate& u) { u.Match(888888, 1, 1002); },
+         "Match 888888: no such team match"},
+        {"unknown court", [](TUpdate& u) { u.Court(5555, 0); }, "Court 5555: no such court"},
+        {"rubber of another team match", [](TUpdate& u) { u.Rubber(1, 10, 1, 1); },
+         "PlayerMatch 1: TeamMatchID differs"},
+        {"team match of another draw", [](TUpdate& u) { u.Match(9, 2, 0); },
+         "Match 9: DrawID differs"},
+        {"unknown player",
+         [](TUpdate& u) {
+             u.Xml.AddIntegerItem(u.Rubber(2, 9, 1, 2), QStringLiteral("Team2Player1ID"), 424242);
+         },
+         "PlayerMatch 2: Team2Player1ID 424242 names no player"},
+        {"court holding an unknown rubber", [](TUpdate& u) { u.Court(1, 31337); },
+         "Court 1: SubMatchID 31337 names no rubber"},
+        {"winner out of range",
+         [](TUpdate& u) { u.Xml.AddIntegerItem(u.Rubber(2, 9, 1, 2), QStringLiteral("Winner"), 9); },
+         "Winner 9 is out of range"},
+        {"winner that is no number",
+         [](TUpdate& u) { u.Xml.AddStringItem(u.Rubber(2, 9, 1, 2), QStringLiteral("Winner"), QStringLiteral("2; DROP TABLE")); },
+         "Winner \"2; DROP TABLE\" is not an integer"},
+        {"negative score", [](TUpdate& u) { u.Xml.AddSet(u.Rubber(2, 9, 1, 2), -3, 6, -1); },
+         "T1 -3 is out of range"},
+        {"eight sets",
+         [](TUpdate& u) {
+             TXMLNode* r = u.Rubber(2, 9, 1, 2);
+             for (int i = 0; i < 8; ++i)
+                 u.Xml.AddSet(r, 6, 0, -1);
+         },
+         "8 sets, at most 7"},
+        {"huge note",
+         [](TUpdate& u) {
+             u.Xml.AddStringItem(u.Match(9, 1, 1008), QStringLiteral("Note"), QString(5000, u'x'));
+         },
+         "Note is longer than"},
+        {"entry without ID",
+         [](TUpdate& u) { u.Xml.AddGroup(u.Xml.GetGroup(u.T, u"Courts"), QStringLiteral("Court")); },
+         "Court #"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUpdate u;
+        // A valid change ahead of the bad one must not be applied either.
+        TXMLNode* good = u.Rubber(3, 9, 2, 1);
+        u.Xml.AddIntegerItem(good, QStringLiteral("Winner"), 1);
+        u.Court(2, 3);
+        c.Bad(u);
+        try {
+            store->ApplyUpdate(u.Xml);
+            ADD_FAILURE() << "applied";
+        } catch (const EPlannerError& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Expected))) << e.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(store->Revision(), revision);
+    EXPECT_EQ(SnapshotFile::Export(*store), before);
+}
+
+TEST_F(UpdateTest, EveryOffendingEntryIsNamed) {
+    TUpdate u;
+    u.Rubber(999991, 9, 1, 1);
+    u.Rubber(999992, 9, 1, 1);
+    u.Court(77777, 0);
+    try {
+        store->ApplyUpdate(u.Xml);
+        FAIL() << "applied";
+    } catch (const EPlannerError& e) {
+        for (const char* who : {"PlayerMatch 999991", "PlayerMatch 999992", "Court 77777"})
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(who))) << e.Message().toStdString();
+    }
+}
+
+} // namespace
