@@ -8,7 +8,3 @@ void TCollectionItem::SetID(int value) {
     if (FCollection)
         FCollection->ItemIDChanged(this, oldID);
 }
-
-TTournament* TCollectionItem::Tournament() const {
-    return FCollection ? FCollection->Tournament() : nullptr;
-}

@@ -25,7 +25,7 @@ public:
     int Index() const { return FIndex; }
     TCollectionBase* Collection() const { return FCollection; }
     // The owning collection's tournament; nullptr for an item outside one.
-    TTournament* Tournament() const;
+    inline TTournament* Tournament() const;
 
 protected:
     TCollectionItem() = default;
@@ -52,6 +52,10 @@ protected:
 
     TTournament* FTournament;
 };
+
+TTournament* TCollectionItem::Tournament() const {
+    return FCollection ? FCollection->Tournament() : nullptr;
+}
 
 // Owns its items in insertion order. ItemByID answers through a hash index:
 // ID 0 and unknown IDs give nullptr, and among items sharing an ID the first

@@ -250,21 +250,29 @@ private:
     void ClearScoreFrom(int depth);
     void CollectFollowers(TMatchList& into) const;
 
+    // What classification and the time sorts read comes first, so a walk
+    // over thousands of matches touches few cache lines of each.
     TDraw* FDraw = nullptr;
-    int FPlanning = 0;
     TMatch* FSource1 = nullptr;
     TMatch* FSource2 = nullptr;
-    TMatch* FWinnerTo = nullptr;
     TMatch* FLoserTo = nullptr;
     TEntry* FEntry = nullptr;
     TLink* FLink = nullptr;
+    TCourt* FCourt = nullptr;
+    TDateTime FPlayTime = 0;
+    int FPlanning = 0;
+    int FWinner = 0;
+    int FScoreStatus = 0;
+    int FMatchOrder = 0;
+    int FMatchNr = 0;
+    int FRoundNr = 0;
+    QList<TOrderOfPlayItem> FOrderOfPlayItems;
+    TLocation* FLocation = nullptr;
+    TMatch* FWinnerTo = nullptr;
     QString FName;
     TScore FScores;
     TScore FCalcScores;
-    int FWinner = 0;
-    int FScoreStatus = 0;
     int FStatus = 0;
-    TDateTime FPlayTime = 0;
     TDateTime FPrevPlayTime = 0;
     bool FUpdatePreviousPlayTime = true;
     TDateTime FOrgPlayTime = 0;
@@ -272,14 +280,9 @@ private:
     TDateTime FStartTime = 0;
     TDateTime FEndTime = 0;
     int FDuration = 0;
-    TCourt* FCourt = nullptr;
-    TLocation* FLocation = nullptr;
     TOfficial* FOfficial1 = nullptr;
     TOfficial* FOfficial2 = nullptr;
-    int FMatchNr = 0;
     int FFixtureMatchNr = 0;
-    int FMatchOrder = 0;
-    int FRoundNr = 0;
     QString FRoundName;
     bool FReverseHomeAway = false;
     int FHighlight = 0;
@@ -300,7 +303,6 @@ private:
     QString FCode;
     int FLivescore = 0;
     QString FCacheKey;
-    QList<TOrderOfPlayItem> FOrderOfPlayItems;
     TSubMatchList FSubMatches;
     std::unique_ptr<TEntryStats> FEntryStats;
     // Nodes naming this one as a source, winner or loser destination.

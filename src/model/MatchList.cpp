@@ -8,6 +8,8 @@
 #include "model/Tournament.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,11 +21,137 @@ template <class T> int Sign(T a, T b) {
 // 23:59:59 puts such matches after the timed matches of their day.
 double SortableTime(TDateTime t) {
     const double day = std::trunc(t);
-    const long long msOfDay = std::llround(std::fabs(t - day) * DateTimeUtils::MSecsPerDay);
-    if (msOfDay >= 60000)
+    // Below 59999.5 ms the time rounds to hour 0, minute 0.
+    if (std::fabs(t - day) * DateTimeUtils::MSecsPerDay >= 59999.5)
         return t;
     const double lastSecond = 86399.0 / 86400.0;
     return t >= 0 ? day + lastSecond : day - lastSecond;
+}
+
+// What the time chains read of a match, gathered once per match: a sort
+// then compares compact keys instead of chasing each match, its court and
+// its draw on every comparison.
+struct TTimeKey {
+    TMatch* Match;
+    double Time;
+    int OrderOfPlayRound;
+    int OrderOfPlayPlanning;
+    int Court; // position in Courts, -1 without a court
+    int MatchOrder;
+    int DrawID;
+    int Sport;
+    int MatchNr;
+    int RoundNr;
+    int ID;
+};
+
+TTimeKey TimeKeyOf(const TMatch* m) {
+    const QList<TOrderOfPlayItem>& oop = m->OrderOfPlayItems();
+    const TTournament* t = m->Tournament();
+    return {const_cast<TMatch*>(m),
+            SortableTime(m->PlayTime()),
+            oop.isEmpty() ? 0 : oop.first().RoundNr,
+            oop.isEmpty() ? 0 : oop.first().Planning,
+            m->Court() ? m->Court()->Index() : -1,
+            m->MatchOrder(),
+            m->Draw() ? m->Draw()->ID() : 0,
+            t ? t->Sport() : 0,
+            m->MatchNr(),
+            m->RoundNr(),
+            m->ID()};
+}
+
+// The plain time chain needs only these: a smaller key keeps more of a
+// long list in cache while it is sorted.
+struct TShortTimeKey {
+    TMatch* Match;
+    double Time;
+    int OrderOfPlayRound;
+    int Court;
+    int ID;
+};
+
+TShortTimeKey ShortTimeKeyOf(const TMatch* m) {
+    const TTimeKey k = TimeKeyOf(m);
+    return {k.Match, k.Time, k.OrderOfPlayRound, k.Court, k.ID};
+}
+
+template <class K> int KeyTime(const K& a, const K& b) {
+    if (const int r = Sign(a.Time, b.Time))
+        return r;
+    return a.OrderOfPlayRound > 0 && b.OrderOfPlayRound > 0
+               ? Sign(a.OrderOfPlayRound, b.OrderOfPlayRound)
+               : 0;
+}
+
+template <class K> int KeyCourt(const K& a, const K& b) {
+    if (a.Court >= 0 && b.Court >= 0)
+        return Sign(a.Court, b.Court);
+    return a.Court >= 0 ? -1 : (b.Court >= 0 ? 1 : 0);
+}
+
+int KeyTimeChain(const TShortTimeKey& a, const TShortTimeKey& b) {
+    if (int r = KeyTime(a, b))
+        return r;
+    if (int r = KeyCourt(a, b))
+        return r;
+    return Sign(a.ID, b.ID);
+}
+
+int KeyTimeMatchOrderChain(const TTimeKey& a, const TTimeKey& b) {
+    if (int r = KeyTime(a, b))
+        return r;
+    if (int r = Sign(a.OrderOfPlayPlanning, b.OrderOfPlayPlanning))
+        return r;
+    if (a.Sport == 3) {
+        if (int r = KeyCourt(a, b))
+            return r;
+    }
+    if (int r = Sign(a.MatchOrder, b.MatchOrder))
+        return r;
+    if (int r = KeyCourt(a, b))
+        return r;
+    if (int r = Sign(a.DrawID, b.DrawID))
+        return r;
+    if (a.Sport == 13) {
+        if (int r = Sign(a.MatchNr, b.MatchNr))
+            return r;
+    }
+    if (int r = Sign(a.RoundNr, b.RoundNr))
+        return r;
+    if (int r = Sign(a.MatchNr, b.MatchNr))
+        return r;
+    return Sign(a.ID, b.ID);
+}
+
+// Middle pivot, the pivot's index following it through exchanges, the left
+// part recursive and the right part in the loop.
+template <class T, class Compare> void QuickSortRange(T* items, int lo, int hi, Compare compare) {
+    int i;
+    do {
+        i = lo;
+        int j = hi;
+        int p = (lo + hi) / 2;
+        do {
+            while (compare(items[i], items[p]) < 0)
+                ++i;
+            while (compare(items[j], items[p]) > 0)
+                --j;
+            if (i <= j) {
+                if (i != j)
+                    std::swap(items[i], items[j]);
+                if (p == i)
+                    p = j;
+                else if (p == j)
+                    p = i;
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (lo < j)
+            QuickSortRange(items, lo, j, compare);
+        lo = i;
+    } while (i < hi);
 }
 
 int RoundOfPlay(const TMatch* m) {
@@ -74,9 +202,6 @@ int MatchOrder(const TMatch* a, const TMatch* b) {
 int MatchNr(const TMatch* a, const TMatch* b) {
     return Sign(a->MatchNr(), b->MatchNr());
 }
-int Round(const TMatch* a, const TMatch* b) {
-    return Sign(a->RoundNr(), b->RoundNr());
-}
 int ID(const TMatch* a, const TMatch* b) {
     return Sign(a->ID(), b->ID());
 }
@@ -119,46 +244,27 @@ int Team2(const TMatch* a, const TMatch* b) {
     return Text(a->Team2(false, false, false), b->Team2(false, false, false));
 }
 
-int SportOf(const TMatch* m) {
-    const TTournament* t = m->Tournament();
-    return t ? t->Sport() : 0;
+
+template <class KeyOf, class Compare>
+void SortByKeys(QList<TMatch*>& items, KeyOf keyOf, Compare compare) {
+    using TKey = decltype(keyOf(items.first()));
+    std::vector<TKey> keys;
+    keys.reserve(size_t(items.size()));
+    for (const TMatch* m : items)
+        keys.push_back(keyOf(m));
+    QuickSortRange(keys.data(), 0, int(keys.size()) - 1, compare);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = keys[size_t(i)].Match;
 }
 
 } // namespace
 
 int TMatchList::CompareTime(const TMatch* a, const TMatch* b) {
-    if (int r = Time(a, b))
-        return r;
-    if (int r = Court(a, b))
-        return r;
-    return ID(a, b);
+    return KeyTimeChain(ShortTimeKeyOf(a), ShortTimeKeyOf(b));
 }
 
 int TMatchList::CompareTimeMatchOrder(const TMatch* a, const TMatch* b) {
-    if (int r = Time(a, b))
-        return r;
-    if (int r = OrderOfPlay(a, b))
-        return r;
-    const int sport = SportOf(a);
-    if (sport == 3) {
-        if (int r = Court(a, b))
-            return r;
-    }
-    if (int r = MatchOrder(a, b))
-        return r;
-    if (int r = Court(a, b))
-        return r;
-    if (int r = DrawID(a, b))
-        return r;
-    if (sport == 13) {
-        if (int r = MatchNr(a, b))
-            return r;
-    }
-    if (int r = Round(a, b))
-        return r;
-    if (int r = MatchNr(a, b))
-        return r;
-    return ID(a, b);
+    return KeyTimeMatchOrderChain(TimeKeyOf(a), TimeKeyOf(b));
 }
 
 int TMatchList::CompareMatchNrTime(const TMatch* a, const TMatch* b) {
@@ -282,38 +388,26 @@ void TMatchList::Sort() {
 }
 
 void TMatchList::QuickSort(TCompare compare) {
-    if (Count() > 1)
-        QuickSort(compare, 0, Count() - 1);
-}
-
-// Middle pivot, the right part handled by the loop: recursion depth stays
-// with the smaller share of the work on sorted input.
-void TMatchList::QuickSort(TCompare compare, int lo, int hi) {
-    int i;
-    do {
-        i = lo;
-        int j = hi;
-        int p = (lo + hi) / 2;
-        do {
-            while (Directed(compare, FItems.at(i), FItems.at(p)) < 0)
-                ++i;
-            while (Directed(compare, FItems.at(j), FItems.at(p)) > 0)
-                --j;
-            if (i <= j) {
-                if (i != j)
-                    FItems.swapItemsAt(i, j);
-                if (p == i)
-                    p = j;
-                else if (p == j)
-                    p = i;
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (lo < j)
-            QuickSort(compare, lo, j);
-        lo = i;
-    } while (i < hi);
+    const int n = Count();
+    if (n < 2)
+        return;
+    const int sign = FSortAscending ? 1 : -1;
+    // The tournament's lists sort by the two time chains: those sort keys.
+    if (compare == CompareTime) {
+        SortByKeys(FItems, ShortTimeKeyOf, [sign](const TShortTimeKey& a, const TShortTimeKey& b) {
+            return sign * KeyTimeChain(a, b);
+        });
+        return;
+    }
+    if (compare == CompareTimeMatchOrder) {
+        SortByKeys(FItems, TimeKeyOf, [sign](const TTimeKey& a, const TTimeKey& b) {
+            return sign * KeyTimeMatchOrderChain(a, b);
+        });
+        return;
+    }
+    QuickSortRange(FItems.data(), 0, n - 1, [compare, sign](const TMatch* a, const TMatch* b) {
+        return sign * compare(a, b);
+    });
 }
 
 void TMatchList::InsertSorted(TMatch* match) {

@@ -73,7 +73,6 @@ public:
 
 private:
     void QuickSort(TCompare compare);
-    void QuickSort(TCompare compare, int lo, int hi);
     int Directed(TCompare compare, const TMatch* a, const TMatch* b) const {
         const int r = compare(a, b);
         return FSortAscending ? r : -r;
