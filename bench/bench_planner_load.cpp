@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     std::printf("league %s: %d team matches, %d rubbers; generated and imported in %lld ms\n",
                 SnapshotSizeName(size), shape.TeamMatches, shape.Rubbers, (long long)t.elapsed());
 
-    TPlannerService service{TPlannerPassword(kPassword)};
+    TPlannerService service{TPlannerPassword(kPassword), db};
     TPlannerServerOptions options;
     options.Port = 0;
     options.Workers = 8;
@@ -115,14 +115,26 @@ int main(int argc, char** argv) {
     const quint16 port = server.Start();
     const QString code = SnapshotTournamentCode();
 
-    // First byte of the snapshot reply: built from the database (cold), then
-    // from the cached reply (warm).
+    // First byte of the snapshot reply: the first build of the process
+    // (the planner normally makes it at start-up), the cached reply, and a
+    // rebuild after one update.
     const TRawRefresh cold = Refresh(port, code);
     const TRawRefresh warm = Refresh(port, code);
-    std::printf("snapshot reply %.1f MB compressed: first byte %.0f ms cold, %.0f ms warm; "
-                "whole reply %.0f ms cold, %.0f ms warm\n",
-                double(cold.Bytes) / 1e6, cold.FirstByteMs, warm.FirstByteMs, cold.TotalMs,
-                warm.TotalMs);
+    {
+        TRZMCBase desk;
+        desk.SetServerName(QStringLiteral("127.0.0.1"));
+        desk.SetServerPort(port);
+        TRZMCXml request(QStringLiteral("SENDUPDATE"), kPassword, code), reply;
+        TXMLNode* tn = request.AddGroup(request.AddGroup(request.XmlRoot(), QStringLiteral("Update")),
+                                        QStringLiteral("Tournament"));
+        request.AddIntegerItem(request.AddPlayerMatch(tn, 1, 9, 1, 1), QStringLiteral("Winner"), 1);
+        desk.SendXml(request, reply);
+    }
+    const TRawRefresh rebuilt = Refresh(port, code);
+    std::printf("snapshot reply %.1f MB compressed: first byte %.0f ms first build, %.0f ms "
+                "cached, %.0f ms rebuilt after an update; whole reply %.0f / %.0f / %.0f ms\n",
+                double(cold.Bytes) / 1e6, cold.FirstByteMs, warm.FirstByteMs,
+                rebuilt.FirstByteMs, cold.TotalMs, warm.TotalMs, rebuilt.TotalMs);
 
     // Rubbers are split among the desks so each rubber has one writer and
     // its last acknowledged state is known.
@@ -218,5 +230,5 @@ int main(int argc, char** argv) {
                 Percentile(firstBytes, 0.5), Percentile(firstBytes, 1.0));
     std::printf("failed requests: %d; acknowledged rubbers checked: %d, lost: %d\n", failed.load(),
                 checked, lost);
-    return failed == 0 && lost == 0 && cold.Ok && warm.Ok ? 0 : 1;
+    return failed == 0 && lost == 0 && cold.Ok && warm.Ok && rebuilt.Ok ? 0 : 1;
 }

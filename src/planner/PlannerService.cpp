@@ -5,6 +5,8 @@
 #include "planner/PlannerError.h"
 #include "planner/PlannerStore.h"
 
+#include <QThread>
+
 namespace {
 const QString kReply = QStringLiteral("REPLY");
 
@@ -15,7 +17,79 @@ QString PeerText(const QHostAddress& peer) {
 }
 } // namespace
 
-TPlannerService::TPlannerService(TPlannerPassword password) : FPassword(std::move(password)) {}
+class TPlannerService::TSnapshotThread : public QThread {
+public:
+    explicit TSnapshotThread(TPlannerService* owner) : FOwner(owner) {}
+
+protected:
+    void run() override {
+        TPlannerService& s = *FOwner;
+        std::unique_ptr<TPlannerStore> store;
+        for (;;) {
+            {
+                QMutexLocker lock(&s.FCacheLock);
+                while (!s.FStopping && s.FWantedRevision <= s.FCachedRevision)
+                    s.FCacheChanged.wait(&s.FCacheLock);
+                if (s.FStopping)
+                    return;
+            }
+            QByteArray body;
+            qint64 revision = -1;
+            try {
+                if (!store)
+                    store = std::make_unique<TPlannerStore>(s.FDatabaseFile);
+                std::unique_ptr<TRZMCXml> doc = store->ExportDocument(&revision);
+                QByteArray bytes = doc->SaveToBytes();
+                body = Gzip::Compress(bytes, SnapshotLevel);
+                // Published before the tree is freed: freeing it takes a while.
+                Publish(revision, body, {});
+            } catch (const std::exception& e) {
+                Publish(-1, {}, QString::fromLocal8Bit(e.what()));
+            }
+        }
+    }
+
+private:
+    void Publish(qint64 revision, const QByteArray& body, const QString& error) {
+        TPlannerService& s = *FOwner;
+        QMutexLocker lock(&s.FCacheLock);
+        if (error.isEmpty()) {
+            s.FCached = body;
+            s.FCachedRevision = revision;
+            s.FBuildError.clear();
+        } else {
+            // Waiting requests give up; the next one asks again.
+            s.FBuildError = error;
+            s.FWantedRevision = s.FCachedRevision;
+        }
+        s.FCacheChanged.wakeAll();
+    }
+
+    TPlannerService* const FOwner;
+};
+
+TPlannerService::TPlannerService(TPlannerPassword password, QString databaseFile)
+    : FPassword(std::move(password)), FDatabaseFile(std::move(databaseFile)) {
+    FSnapshotThread = std::make_unique<TSnapshotThread>(this);
+    FSnapshotThread->start();
+}
+
+TPlannerService::~TPlannerService() {
+    {
+        QMutexLocker lock(&FCacheLock);
+        FStopping = true;
+        FCacheChanged.wakeAll();
+    }
+    FSnapshotThread->wait();
+}
+
+void TPlannerService::PrepareSnapshot(qint64 revision) {
+    QMutexLocker lock(&FCacheLock);
+    if (revision > FWantedRevision) {
+        FWantedRevision = revision;
+        FCacheChanged.wakeAll();
+    }
+}
 
 void TPlannerService::Log(const QString& line) const {
     if (FOnLog)
@@ -92,8 +166,11 @@ QByteArray TPlannerService::Dispatch(TPlannerStore& store, const TRZMCXml& reque
                     .arg(summary.Matches)
                     .arg(summary.PlayerMatches)
                     .arg(summary.Courts));
-            if (summary.Total() > 0 && FOnChanged)
-                FOnChanged(peer);
+            if (summary.Total() > 0) {
+                PrepareSnapshot(store.Revision());
+                if (FOnChanged)
+                    FOnChanged(peer);
+            }
             return Reply(id, Accepted);
         } catch (const EKestroError& e) {
             Log(QStringLiteral("%1: SENDUPDATE refused: %2").arg(PeerText(peer), e.Message()));
@@ -104,26 +181,23 @@ QByteArray TPlannerService::Dispatch(TPlannerStore& store, const TRZMCXml& reque
 }
 
 QByteArray TPlannerService::SnapshotReply(TPlannerStore& store) {
-    // Any snapshot built from this revision on shows every change committed
-    // before the request arrived, so a build started meanwhile serves it too.
+    // Any snapshot of this revision or a later one shows every change
+    // committed before the request arrived.
     const qint64 wanted = store.Revision();
-    {
-        QMutexLocker lock(&FCacheLock);
-        if (FCachedRevision >= wanted)
-            return FCached;
-    }
-    QMutexLocker build(&FBuildLock);
-    {
-        QMutexLocker lock(&FCacheLock);
-        if (FCachedRevision >= wanted)
-            return FCached;
-    }
-    qint64 revision = 0;
-    QByteArray bytes = store.ExportDocument(&revision)->SaveToBytes();
-    QByteArray body = Gzip::Compress(bytes, SnapshotLevel);
-    bytes = QByteArray();
     QMutexLocker lock(&FCacheLock);
-    FCached = body;
-    FCachedRevision = revision;
-    return body;
+    if (FCachedRevision >= wanted)
+        return FCached;
+    if (wanted > FWantedRevision) {
+        FWantedRevision = wanted;
+        FCacheChanged.wakeAll();
+    }
+    for (;;) {
+        FCacheChanged.wait(&FCacheLock);
+        if (FCachedRevision >= wanted)
+            return FCached;
+        if (FStopping)
+            throw EPlannerError(QStringLiteral("The planner is stopping"));
+        if (FWantedRevision < wanted)
+            throw EPlannerError(QStringLiteral("The snapshot cannot be built: %1").arg(FBuildError));
+    }
 }

@@ -7,8 +7,10 @@
 #include <QHostAddress>
 #include <QMutex>
 #include <QString>
+#include <QWaitCondition>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TPlannerStore;
@@ -17,6 +19,11 @@ class TRZMCXml;
 // What the planner answers to a request, apart from sockets: a request body
 // (the gzip member of one message) in, a reply body out. Shared by every
 // connection thread; each brings its own store connection.
+//
+// Snapshot replies are built on one thread of the service's own, once per
+// revision, and kept compressed. A large league's tree is hundreds of
+// megabytes: built on whichever connection thread asked, each build started
+// on cold memory and took several times as long.
 class TPlannerService {
 public:
     // Requests are small; only a desk's backlog of changes makes one larger.
@@ -28,7 +35,12 @@ public:
     using TDeskEvent = std::function<void(const QHostAddress& desk)>;
     using TLogEvent = std::function<void(const QString& line)>;
 
-    explicit TPlannerService(TPlannerPassword password);
+    // `databaseFile` is opened by the snapshot thread.
+    TPlannerService(TPlannerPassword password, QString databaseFile);
+    // Stops the snapshot thread.
+    ~TPlannerService();
+    TPlannerService(const TPlannerService&) = delete;
+    TPlannerService& operator=(const TPlannerService&) = delete;
 
     // Hooks; set them before serving starts.
     void SetOnLogin(TDeskEvent handler) { FOnLogin = std::move(handler); }
@@ -46,8 +58,12 @@ public:
                                      const QHostAddress& peer);
 
     // The compressed "REPLY" holding the whole snapshot, as of a revision at
-    // least as new as the store's at the call.
+    // least as new as the store's at the call. Throws EPlannerError when the
+    // snapshot cannot be built.
     QByteArray SnapshotReply(TPlannerStore& store);
+    // Starts building the snapshot of `revision` (or newer) without waiting:
+    // at start-up and after every change, so a refresh finds it ready.
+    void PrepareSnapshot(qint64 revision);
 
 private:
     QByteArray Reply(const QString& action, int result, const QString& message = {}) const;
@@ -60,8 +76,16 @@ private:
     TDeskEvent FOnChanged;
     TLogEvent FOnLog;
 
-    QMutex FBuildLock; // one snapshot build at a time; the others wait for it
-    QMutex FCacheLock;
+    class TSnapshotThread;
+    friend class TSnapshotThread;
+
+    const QString FDatabaseFile;
+    QMutex FCacheLock; // guards everything below
+    QWaitCondition FCacheChanged;
+    qint64 FWantedRevision = -1;
     qint64 FCachedRevision = -1;
     QByteArray FCached;
+    QString FBuildError;
+    bool FStopping = false;
+    std::unique_ptr<TSnapshotThread> FSnapshotThread;
 };

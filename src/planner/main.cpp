@@ -91,12 +91,14 @@ int Serve(QCoreApplication& app, const QCommandLineParser& p, const QString& db)
     }
 
     TPlannerPusher pusher({db, password.Text(), pushPort, TPlannerPusher::DefaultPingIntervalMs, 3000});
-    TPlannerService service(password);
+    TPlannerService service(password, db);
     service.SetOnLogin([&pusher](const QHostAddress& desk) { pusher.Remember(desk); });
     service.SetOnChanged([&pusher](const QHostAddress& by) { pusher.TournamentChanged(by); });
     service.SetOnLog([](const QString& line) { Print(stdout, line); });
     TPlannerServer server(db, service, options);
     const quint16 port = server.Start();
+    // The first desk to refresh finds the snapshot built.
+    service.PrepareSnapshot(store.Revision());
     pusher.start();
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0)

@@ -31,7 +31,7 @@ protected:
     }
 
     void StartServer() {
-        service = std::make_unique<TPlannerService>(TPlannerPassword(kPassword));
+        service = std::make_unique<TPlannerService>(TPlannerPassword(kPassword), db.File());
         TPlannerServerOptions o;
         o.Port = 0;
         o.Workers = 2;
