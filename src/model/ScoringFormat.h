@@ -140,3 +140,5 @@ private:
     TScoringFormat* FScoringFormat = nullptr;
     TLeagueScoringFormat* FLeagueScoringFormat = nullptr;
 };
+
+using TLeagueScoringFormatItems = TCollection<TLeagueScoringFormatItem>;

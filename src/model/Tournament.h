@@ -52,6 +52,8 @@ private:
     int FMatchTypeNo = 0;
 };
 
+using TEventSubMatches = TCollection<TEventSubMatch>;
+
 // Defers classification: while open, ClassifyMatch only collects matches.
 class TClassifyBatch {
 public:
@@ -107,10 +109,10 @@ public:
     TClubs& Clubs() { return FClubs; }
     TScoringFormats& ScoringFormats() { return FScoringFormats; }
     TLeagueScoringFormats& LeagueScoringFormats() { return FLeagueScoringFormats; }
-    TCollection<TLeagueScoringFormatItem>& LeagueScoringFormatItems() {
+    TLeagueScoringFormatItems& LeagueScoringFormatItems() {
         return FLeagueScoringFormatItems;
     }
-    TCollection<TEventSubMatch>& EventSubMatches() { return FEventSubMatches; }
+    TEventSubMatches& EventSubMatches() { return FEventSubMatches; }
     TTournamentDays& TournamentDays() { return FTournamentDays; }
     TPayments& Payments() { return FPayments; }
     const TCourts& Courts() const { return FCourts; }
@@ -346,8 +348,8 @@ private:
     TOfficials FOfficials{this};
     TScoringFormats FScoringFormats{this};
     TLeagueScoringFormats FLeagueScoringFormats{this};
-    TCollection<TLeagueScoringFormatItem> FLeagueScoringFormatItems{this};
-    TCollection<TEventSubMatch> FEventSubMatches{this};
+    TLeagueScoringFormatItems FLeagueScoringFormatItems{this};
+    TEventSubMatches FEventSubMatches{this};
     TTournamentDays FTournamentDays{this};
     TPayments FPayments{this};
 

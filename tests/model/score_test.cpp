@@ -316,3 +316,55 @@ TEST(ScoringFormats, DefaultsAndLookups) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScoringFormats, WhichFormatAMatchAndARubberUse) {
+    TTournament t;
+    TTestPoule poule(t, 2);
+    TMatch* m = poule.Match(1, 2);
+    TMatch* consolation = poule.Match(1, 2);
+    consolation->SetPlanning(101002);
+    TScoringFormat* fallback = Format(t, 3, 0);
+    fallback->SetIsDefault(true);
+    TScoringFormat* stageFormat = Format(t, 5, 0);
+    TScoringFormat* consFormat = Format(t, 1, 0);
+    TScoringFormat* doublesFormat = Format(t, 3, 101);
+    TScoringFormat* own = Format(t, 2, 0);
+
+    EXPECT_EQ(m->GetMatchScoringFormat(), fallback);
+    TStage* stage = t.Stages().Add();
+    poule.Draw->SetStage(stage);
+    stage->SetScoringFormat(stageFormat);
+    stage->SetScoringFormatCons(consFormat);
+    EXPECT_EQ(m->GetMatchScoringFormat(), stageFormat);
+    EXPECT_EQ(consolation->GetMatchScoringFormat(), consFormat);
+    m->SetScoringFormat(own);
+    EXPECT_EQ(m->GetMatchScoringFormat(), own);
+
+    TLeagueScoringFormat* scheme = t.LeagueScoringFormats().Add();
+    TLeagueScoringFormatItem* item = t.LeagueScoringFormatItems().Add();
+    item->SetLeagueScoringFormat(scheme);
+    item->SetMatchType(3);
+    item->SetScoringFormat(doublesFormat);
+    TSubMatch* md = AddRubber(t, m, 3);
+    TSubMatch* ms = AddRubber(t, m, 1);
+    EXPECT_EQ(md->GetMatchScoringFormat(), doublesFormat) << "the default scheme without an event's";
+    EXPECT_EQ(ms->GetMatchScoringFormat(), fallback);
+    TLeagueScoringFormat* eventScheme = t.LeagueScoringFormats().Add();
+    poule.Event->SetLeagueScoringFormat(eventScheme);
+    EXPECT_EQ(md->GetMatchScoringFormat(), fallback) << "the event's scheme has no doubles item";
+    ms->SetScoringFormat(own);
+    EXPECT_EQ(ms->GetMatchScoringFormat(), own);
+
+    // Formats going away leave no dangling reference behind.
+    t.ScoringFormats().Delete(own);
+    t.ScoringFormats().Delete(doublesFormat);
+    EXPECT_EQ(m->ScoringFormat(), nullptr);
+    EXPECT_EQ(ms->ScoringFormat(), nullptr);
+    EXPECT_EQ(item->ScoringFormat(), nullptr);
+    t.LeagueScoringFormats().Delete(eventScheme);
+    EXPECT_EQ(poule.Event->LeagueScoringFormat(), nullptr);
+}
+
+} // namespace
