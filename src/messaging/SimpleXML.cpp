@@ -5,7 +5,8 @@
 
 #include <QStringBuilder>
 
-// --- attributes -------------------------------------------------------------
+#include <cstdlib>
+#include <new>
 
 QString TXMLAttribute::AsString() const {
     return FName % QLatin1StringView("=\"") % FValue % QLatin1Char('"');
@@ -20,20 +21,126 @@ bool TXMLAttribute::ValueAsBoolean() const {
     return SameText(QLatin1StringView("true"), FValue);
 }
 
+// --- storage ----------------------------------------------------------------
+
+// Bump allocation in 64 KiB chunks; nothing is freed until Reset or
+// destruction. A large request gets a chunk of its own.
+class TXMLArena {
+public:
+    TXMLArena() = default;
+    ~TXMLArena() { Reset(); }
+    TXMLArena(const TXMLArena&) = delete;
+    TXMLArena& operator=(const TXMLArena&) = delete;
+
+    void* Allocate(size_t bytes) {
+        bytes = (bytes + 15) & ~size_t(15);
+        if (bytes > FLeft) {
+            const size_t size = std::max(bytes, kChunk);
+            char* chunk = static_cast<char*>(std::malloc(size));
+            if (!chunk)
+                throw std::bad_alloc();
+            FChunks.push_back(chunk);
+            FNext = chunk;
+            FLeft = size;
+        }
+        void* p = FNext;
+        FNext += bytes;
+        FLeft -= bytes;
+        return p;
+    }
+
+    void Reset() {
+        for (char* c : FChunks)
+            std::free(c);
+        FChunks.clear();
+        FNext = nullptr;
+        FLeft = 0;
+    }
+
+private:
+    static constexpr size_t kChunk = 64 * 1024;
+    std::vector<char*> FChunks;
+    char* FNext = nullptr;
+    size_t FLeft = 0;
+};
+
+namespace {
+void* XmlAllocate(TXMLArena* arena, size_t bytes) {
+    return arena ? arena->Allocate(bytes) : ::operator new(bytes);
+}
+void XmlDeallocate(TXMLArena* arena, void* p) {
+    if (!arena)
+        ::operator delete(p);
+}
+} // namespace
+
+template <class T> void TXMLArray<T>::Reserve(TXMLArena* arena, quint32 extra) {
+    if (FCount + extra <= FCapacity)
+        return;
+    const quint32 capacity = FCapacity == 0 ? FCount + extra : std::max(FCount + extra, FCapacity * 2);
+    T* data = static_cast<T*>(XmlAllocate(arena, sizeof(T) * capacity));
+    for (quint32 i = 0; i < FCount; ++i) {
+        new (data + i) T(std::move(FData[i]));
+        FData[i].~T();
+    }
+    if (FData)
+        XmlDeallocate(arena, FData);
+    FData = data;
+    FCapacity = capacity;
+}
+
+template <class T> T& TXMLArray<T>::Append(TXMLArena* arena, T&& value) {
+    Reserve(arena, 1);
+    T* slot = new (FData + FCount) T(std::move(value));
+    ++FCount;
+    return *slot;
+}
+
+template <class T> T& TXMLArray<T>::Insert(TXMLArena* arena, quint32 index, T&& value) {
+    Reserve(arena, 1);
+    if (index >= FCount)
+        return Append(arena, std::move(value));
+    new (FData + FCount) T(std::move(FData[FCount - 1]));
+    for (quint32 i = FCount - 1; i > index; --i)
+        FData[i] = std::move(FData[i - 1]);
+    FData[index] = std::move(value);
+    ++FCount;
+    return FData[index];
+}
+
+template <class T> void TXMLArray<T>::Release(TXMLArena* arena) {
+    for (quint32 i = 0; i < FCount; ++i)
+        FData[i].~T();
+    if (FData)
+        XmlDeallocate(arena, FData);
+    FData = nullptr;
+    FCount = FCapacity = 0;
+}
+
+template class TXMLArray<TXMLAttribute>;
+template class TXMLArray<TXMLNode*>;
+
+// --- attributes -------------------------------------------------------------
+
+TXMLAttributes::~TXMLAttributes() {
+    FItems.Release(FArena);
+}
+
 TXMLAttribute* TXMLAttributes::Add() {
-    return &FItems.emplace_back();
+    return &FItems.Append(FArena, TXMLAttribute());
 }
 
 TXMLAttribute* TXMLAttributes::AddAttribute(const QString& name, const QString& value) {
-    return &FItems.emplace_back(name, value);
+    return &FItems.Append(FArena, TXMLAttribute(name, value));
 }
 
 TXMLAttribute* TXMLAttributes::AddAttribute(const QString& name, int value) {
-    return &FItems.emplace_back(name, QString::number(value));
+    return &FItems.Append(FArena, TXMLAttribute(name, QString::number(value)));
 }
 
 TXMLAttribute* TXMLAttributes::AddAttribute(const QString& name, bool value) {
-    return &FItems.emplace_back(name, value ? QStringLiteral("true") : QStringLiteral("false"));
+    return &FItems.Append(FArena, TXMLAttribute(name, value ? QStringLiteral("true")
+                                                            : QStringLiteral("false")));
 }
 
 const TXMLAttribute* TXMLAttributes::Find(QStringView name) const {
@@ -55,9 +162,18 @@ QString TXMLAttributes::AsString() const {
 
 // --- child lists ------------------------------------------------------------
 
+TXMLNodes::~TXMLNodes() {
+    Clear();
+}
+
+TXMLNode* TXMLNodes::NewChild() {
+    return new (XmlAllocate(FArena, sizeof(TXMLNode))) TXMLNode(FNode, FArena);
+}
+
 TXMLNode* TXMLNodes::Add() {
-    FItems.push_back(std::make_unique<TXMLNode>(FNode));
-    return FItems.back().get();
+    TXMLNode* n = NewChild();
+    FItems.Append(FArena, std::move(n));
+    return n;
 }
 
 TXMLNode* TXMLNodes::Add(const QString& name) {
@@ -73,8 +189,9 @@ TXMLNode* TXMLNodes::Add(const QString& name, const QString& text) {
 }
 
 TXMLNode* TXMLNodes::AddFirst() {
-    FItems.insert(FItems.begin(), std::make_unique<TXMLNode>(FNode));
-    return FItems.front().get();
+    TXMLNode* n = NewChild();
+    FItems.Insert(FArena, 0, std::move(n));
+    return n;
 }
 
 TXMLNode* TXMLNodes::AddFirst(const QString& name) {
@@ -84,12 +201,17 @@ TXMLNode* TXMLNodes::AddFirst(const QString& name) {
 }
 
 void TXMLNodes::Clear() {
-    FItems.clear();
+    for (TXMLNode* child : FItems) {
+        child->~TXMLNode();
+        XmlDeallocate(FArena, child);
+    }
+    FItems.Release(FArena);
 }
 
 // --- elements ---------------------------------------------------------------
 
-TXMLNode::TXMLNode(TXMLNode* parent) : FNodes(this), FParent(parent) {}
+TXMLNode::TXMLNode(TXMLNode* parent, TXMLArena* arena)
+    : FNodes(this, arena), FAttributes(arena), FParent(parent) {}
 
 TXMLNode::~TXMLNode() = default;
 
@@ -124,21 +246,21 @@ bool TXMLNode::AttributeAsBoolean(QStringView name) const {
 }
 
 TXMLNode* TXMLNode::FindChild(QStringView name) const {
-    for (const auto& c : FNodes)
+    for (TXMLNode* c : FNodes)
         if (SameText(c->FName, name))
-            return c.get();
+            return c;
     return nullptr;
 }
 
 TXMLNode* TXMLNode::FindChild(QStringView name, QStringView key, QStringView value) const {
     if (value.isEmpty())
         return FindChild(name);
-    for (const auto& c : FNodes) {
+    for (TXMLNode* c : FNodes) {
         if (!SameText(c->FName, name))
             continue;
         const TXMLAttribute* a = c->FAttributes.Find(key);
         if (a && SameText(a->Value(), value))
-            return c.get();
+            return c;
     }
     return nullptr;
 }
@@ -484,14 +606,18 @@ QString SimpleXml::DecodeText(const QString& encoded) {
 
 TSimpleXML::TSimpleXML()
     : FEncoding(QStringLiteral("UTF-8")), FVersion(QStringLiteral("1.0")),
-      FDocument(std::make_unique<TXMLNode>(nullptr)) {
+      FArena(std::make_unique<TXMLArena>()), FDocument(std::make_unique<TXMLNode>(nullptr)) {
     FDocument->SetName(QStringLiteral("Document"));
+    // The container itself stays on the heap; everything below it goes to the arena.
+    FDocument->FNodes.FArena = FArena.get();
 }
 
 TSimpleXML::~TSimpleXML() = default;
 
 void TSimpleXML::Clear() {
     FDocument->Nodes().Clear();
+    // Nothing lives in the arena any more: give its memory back.
+    FArena->Reset();
 }
 
 const TXMLAttribute* TSimpleXML::FindAttribute(QStringView path, QStringView attribute) const {

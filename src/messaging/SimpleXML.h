@@ -40,11 +40,47 @@ private:
     QString FValue;
 };
 
-// The ordered attributes of one element. Attributes are held by value, so a
-// pointer returned by an adder stays valid only until the next attribute is
-// added to the same element.
+class TXMLArena;
+
+// A growable array whose storage comes from an arena (or the heap when the
+// arena is nullptr); the owner passes the arena in, so the array itself is
+// two words. Parsed elements get exactly sized arrays in their document's
+// arena instead of a heap block each.
+template <class T> class TXMLArray {
+public:
+    TXMLArray() = default;
+    TXMLArray(const TXMLArray&) = delete;
+    TXMLArray& operator=(const TXMLArray&) = delete;
+
+    int Count() const { return int(FCount); }
+    T& operator[](int i) { return FData[i]; }
+    const T& operator[](int i) const { return FData[i]; }
+    T* begin() const { return FData; }
+    T* end() const { return FData + FCount; }
+
+    // Room for `extra` more elements: exactly that many on the first call
+    // (the parser knows the count), doubling afterwards.
+    void Reserve(TXMLArena* arena, quint32 extra);
+    T& Append(TXMLArena* arena, T&& value);
+    T& Insert(TXMLArena* arena, quint32 index, T&& value);
+    // Destroys the elements and returns the storage.
+    void Release(TXMLArena* arena);
+
+private:
+    T* FData = nullptr;
+    quint32 FCount = 0;
+    quint32 FCapacity = 0;
+};
+
+// The ordered attributes of one element. A pointer returned by an adder stays
+// valid only until the next attribute is added to the same element.
 class TXMLAttributes {
 public:
+    explicit TXMLAttributes(TXMLArena* arena) : FArena(arena) {}
+    ~TXMLAttributes();
+    TXMLAttributes(const TXMLAttributes&) = delete;
+    TXMLAttributes& operator=(const TXMLAttributes&) = delete;
+
     TXMLAttribute* Add();
     TXMLAttribute* AddAttribute(const QString& name, const QString& value);
     TXMLAttribute* AddAttribute(const QString& name, int value);
@@ -52,29 +88,32 @@ public:
     // A string literal would silently pick the boolean form.
     TXMLAttribute* AddAttribute(const QString& name, const char* value) = delete;
 
-    int Count() const { return int(FItems.size()); }
-    TXMLAttribute& Items(int index) { return FItems[size_t(index)]; }
-    const TXMLAttribute& Items(int index) const { return FItems[size_t(index)]; }
+    int Count() const { return FItems.Count(); }
+    TXMLAttribute& Items(int index) { return FItems[index]; }
+    const TXMLAttribute& Items(int index) const { return FItems[index]; }
     // The first attribute whose name matches in any ASCII case, or nullptr.
     const TXMLAttribute* Find(QStringView name) const;
-    void Clear() { FItems.clear(); }
+    void Clear() { FItems.Release(FArena); }
 
     // The attributes' AsString joined by single spaces.
     QString AsString() const;
 
-    auto begin() const { return FItems.begin(); }
-    auto end() const { return FItems.end(); }
+    const TXMLAttribute* begin() const { return FItems.begin(); }
+    const TXMLAttribute* end() const { return FItems.end(); }
 
 private:
     friend class TXMLNode;
+    friend class TXMLNodes;
     template <class Ch> friend class TXMLParser;
-    std::vector<TXMLAttribute> FItems;
+    TXMLArena* FArena;
+    TXMLArray<TXMLAttribute> FItems;
 };
 
 // The ordered child elements of one element; owns them.
 class TXMLNodes {
 public:
-    explicit TXMLNodes(TXMLNode* owner) : FNode(owner) {}
+    TXMLNodes(TXMLNode* owner, TXMLArena* arena) : FNode(owner), FArena(arena) {}
+    ~TXMLNodes();
     TXMLNodes(const TXMLNodes&) = delete;
     TXMLNodes& operator=(const TXMLNodes&) = delete;
 
@@ -85,24 +124,31 @@ public:
     TXMLNode* AddFirst();
     TXMLNode* AddFirst(const QString& name);
 
-    int Count() const { return int(FItems.size()); }
-    TXMLNode* Items(int index) const { return FItems[size_t(index)].get(); }
+    int Count() const { return FItems.Count(); }
+    TXMLNode* Items(int index) const { return FItems[index]; }
     TXMLNode* Owner() const { return FNode; }
     void Clear();
 
-    auto begin() const { return FItems.begin(); }
-    auto end() const { return FItems.end(); }
+    TXMLNode** begin() const { return FItems.begin(); }
+    TXMLNode** end() const { return FItems.end(); }
 
 private:
+    friend class TSimpleXML;
     template <class Ch> friend class TXMLParser;
+    TXMLNode* NewChild();
+
     TXMLNode* FNode;
-    std::vector<std::unique_ptr<TXMLNode>> FItems;
+    // Where this element's children (and their storage) are allocated.
+    TXMLArena* FArena;
+    TXMLArray<TXMLNode*> FItems;
 };
 
 // One element: a name, attributes, and either child elements or text.
 class TXMLNode {
 public:
-    explicit TXMLNode(TXMLNode* parent = nullptr);
+    // A stand-alone element (and its children) lives on the heap; elements
+    // of a document live in the document's arena.
+    explicit TXMLNode(TXMLNode* parent = nullptr, TXMLArena* arena = nullptr);
     ~TXMLNode();
     TXMLNode(const TXMLNode&) = delete;
     TXMLNode& operator=(const TXMLNode&) = delete;
@@ -183,6 +229,7 @@ public:
 
 private:
     friend class TXMLNodes;
+    friend class TSimpleXML;
     template <class Ch> friend class TXMLParser;
 
     QString FText;
@@ -259,6 +306,10 @@ private:
     template <class Ch> friend class TXMLParser;
     QString FEncoding;
     QString FVersion;
+    // Every element below the container is allocated here and the memory
+    // comes back when the document is destroyed (removing elements earlier
+    // runs their destructors but keeps the space until then).
+    std::unique_ptr<TXMLArena> FArena;
     std::unique_ptr<TXMLNode> FDocument;
 };
 

@@ -15,8 +15,11 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -75,6 +78,75 @@ template <class Ch> bool HasLineBreak(const Ch* b, const Ch* e) {
 
 } // namespace
 
+// Element and attribute names and short attribute values form a small
+// vocabulary that every message repeats. Keeping one permanent copy of each
+// word lets the parsed strings refer to it as raw data, so copying and
+// destroying them needs no atomic reference count: on a big snapshot those
+// counts were the largest single cost of parsing. The pool only grows and is
+// capped, so hostile input cannot make it use more than a few hundred KiB;
+// once it is full, new words are ordinary strings.
+class TXmlWordPool {
+public:
+    static TXmlWordPool& Instance() {
+        static TXmlWordPool pool;
+        return pool;
+    }
+
+    // The permanent string for the word, added when there is room; a null
+    // string when the pool is full.
+    QString Find(const char16_t* chars, size_t n, quint32 hash) {
+        if (const TWord* w = Lookup(chars, n, hash))
+            return QString::fromRawData(reinterpret_cast<const QChar*>(w->Chars), qsizetype(n));
+        if (FCount.load(std::memory_order_relaxed) >= kMaxWords)
+            return QString();
+        std::lock_guard<std::mutex> lock(FInsert);
+        for (size_t probe = 0; probe < kProbes; ++probe) {
+            std::atomic<TWord*>& slot = FSlots[(hash + probe) & (kSlots - 1)];
+            TWord* w = slot.load(std::memory_order_acquire);
+            if (w && w->Length == n && std::equal(chars, chars + n, w->Chars))
+                return QString::fromRawData(reinterpret_cast<const QChar*>(w->Chars), qsizetype(n));
+            if (!w) {
+                if (FCount.load(std::memory_order_relaxed) >= kMaxWords)
+                    return QString();
+                TWord* fresh = &FWords[FCount.load(std::memory_order_relaxed)];
+                fresh->Length = n;
+                std::copy(chars, chars + n, fresh->Chars);
+                FCount.fetch_add(1, std::memory_order_relaxed);
+                slot.store(fresh, std::memory_order_release);
+                return QString::fromRawData(reinterpret_cast<const QChar*>(fresh->Chars),
+                                            qsizetype(n));
+            }
+        }
+        return QString();
+    }
+
+private:
+    static constexpr size_t kMaxLength = 32;
+    static constexpr size_t kMaxWords = 4096;
+    static constexpr size_t kSlots = 8192;
+    static constexpr size_t kProbes = 16;
+    struct TWord {
+        size_t Length;
+        char16_t Chars[kMaxLength];
+    };
+
+    const TWord* Lookup(const char16_t* chars, size_t n, quint32 hash) const {
+        for (size_t probe = 0; probe < kProbes; ++probe) {
+            const TWord* w = FSlots[(hash + probe) & (kSlots - 1)].load(std::memory_order_acquire);
+            if (!w)
+                return nullptr;
+            if (w->Length == n && std::equal(chars, chars + n, w->Chars))
+                return w;
+        }
+        return nullptr;
+    }
+
+    std::atomic<TWord*> FSlots[kSlots] = {};
+    TWord FWords[kMaxWords];
+    std::atomic<size_t> FCount{0};
+    std::mutex FInsert;
+};
+
 template <class Ch> class TXMLParser {
 public:
     TXMLParser(TSimpleXML& doc, const Ch* text, size_t size, bool normalizeBreaks)
@@ -86,11 +158,17 @@ private:
     struct Frame {
         TXMLNode* Node;
         const Ch* ContentStart;
+        size_t FirstPending; // this element's new children start here in FPending
     };
 
     QString Make(const Ch* b, const Ch* e) const;
-    QString Intern(const Ch* b, const Ch* e, size_t maxLength);
-    void StartTag(TXMLNode* parent, const Ch* b, const Ch* e, TXMLNode*& created);
+    // A shared string for a short ASCII value. Markup words (element and
+    // attribute names, attribute values) come from the process-wide pool,
+    // whose strings copy without touching a reference count.
+    QString Intern(const Ch* b, const Ch* e, size_t maxLength, bool markup);
+    // A new element for the tag text [b, e), not yet attached to its parent.
+    TXMLNode* StartTag(TXMLNode* parent, const Ch* b, const Ch* e);
+    void CloseFrame(const Frame& frame);
     void ProcessingInstruction(const Ch* b, const Ch* e);
     QString DeclarationValue(const Ch* b, const Ch* e, const char* key);
 
@@ -108,6 +186,10 @@ private:
         QString Value;
     };
     std::unique_ptr<TInternSlot[]> FIntern;
+    // Children of the open elements, attached to their parent in one piece
+    // when it closes; and the attributes of the tag being read.
+    std::vector<TXMLNode*> FPending;
+    std::vector<TXMLAttribute> FAttributes;
 };
 
 template <class Ch> QString TXMLParser<Ch>::Make(const Ch* b, const Ch* e) const {
@@ -139,7 +221,8 @@ template <class Ch> QString TXMLParser<Ch>::Make(const Ch* b, const Ch* e) const
         return QString(reinterpret_cast<const QChar*>(b), n);
 }
 
-template <class Ch> QString TXMLParser<Ch>::Intern(const Ch* b, const Ch* e, size_t maxLength) {
+template <class Ch>
+QString TXMLParser<Ch>::Intern(const Ch* b, const Ch* e, size_t maxLength, bool markup) {
     const size_t n = size_t(e - b);
     if (n == 0)
         return QString();
@@ -147,32 +230,43 @@ template <class Ch> QString TXMLParser<Ch>::Intern(const Ch* b, const Ch* e, siz
         return Make(b, e);
     using U = std::make_unsigned_t<Ch>;
     // Hash the first and the last eight bytes (they overlap for short
-    // values): constant work that still tells "Field1" from "Field2".
+    // values): constant work that still tells "Field1" from "Field2". Short
+    // values are gathered in a register; a memcpy through the stack would
+    // stall on the store.
     const size_t bytes = n * sizeof(Ch);
+    const auto* raw = reinterpret_cast<const unsigned char*>(b);
     quint64 head = 0, tail = 0;
     if (bytes >= 8) {
-        std::memcpy(&head, b, 8);
-        std::memcpy(&tail, reinterpret_cast<const char*>(e) - 8, 8);
+        std::memcpy(&head, raw, 8);
+        std::memcpy(&tail, raw + bytes - 8, 8);
     } else {
-        std::memcpy(&head, b, bytes);
+        for (size_t i = 0; i < bytes; ++i)
+            head |= quint64(raw[i]) << (8 * i);
     }
     const quint64 mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
     const quint32 h = quint32(mixed >> 32) ^ quint32(mixed);
     if (!FIntern)
         FIntern = std::make_unique<TInternSlot[]>(kInternSlots);
     TInternSlot& slot = FIntern[(h ^ (h >> 11)) & (kInternSlots - 1)];
-    if (slot.Length == n && std::memcmp(slot.Key, b, n * sizeof(Ch)) == 0)
-        return slot.Value;
+    if (slot.Length == n) {
+        size_t i = 0;
+        while (i < n && slot.Key[i] == b[i])
+            ++i;
+        if (i == n)
+            return slot.Value;
+    }
     // Only plain ASCII without line breaks is shared: it needs no decoding
     // and no line-break rewriting.
-    QString v(qsizetype(n), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(v.data());
+    char16_t wide[kInternKey];
     for (size_t i = 0; i < n; ++i) {
         const U c = U(b[i]);
         if (c >= 0x80 || c == '\r' || c == '\n')
             return Make(b, e);
-        out[i] = char16_t(c);
+        wide[i] = char16_t(c);
     }
+    QString v = markup ? TXmlWordPool::Instance().Find(wide, n, h) : QString();
+    if (v.isNull())
+        v = QString(reinterpret_cast<const QChar*>(wide), qsizetype(n));
     std::memcpy(slot.Key, b, n * sizeof(Ch));
     slot.Length = n;
     slot.Value = v;
@@ -181,21 +275,24 @@ template <class Ch> QString TXMLParser<Ch>::Intern(const Ch* b, const Ch* e, siz
 
 template <class Ch> void TXMLParser<Ch>::Run() {
     std::vector<Frame> stack;
-    stack.push_back({FDoc.Document(), FBegin});
+    stack.push_back({FDoc.Document(), FBegin, 0});
     const Ch* pos = FBegin;
     for (;;) {
         const Ch* lt = FindChar(pos, FEnd, Ch('<'));
         if (!lt)
-            return;
+            break;
         const Ch* gt = FindChar(lt + 1, FEnd, Ch('>'));
         if (!gt)
-            return;
+            break;
         const Ch* tb = lt + 1; // tag text is [tb, gt)
         pos = gt + 1;
-        TXMLNode* node = stack.back().Node;
+        Frame& top = stack.back();
+        TXMLNode* node = top.Node;
+        const bool childless =
+            node->FNodes.Count() == 0 && FPending.size() == top.FirstPending;
         const Ch first = tb < gt ? *tb : Ch(0);
         if (first == Ch('!')) {
-            if (node->FNodes.Count() == 0) {
+            if (childless) {
                 const Ch* open = FindSeq(tb, gt, "![CDATA[");
                 const Ch* close = open ? FindSeq(tb, gt, "]]") : nullptr;
                 if (open && close) {
@@ -207,12 +304,13 @@ template <class Ch> void TXMLParser<Ch>::Run() {
                 }
             }
         } else if (first == Ch('/')) {
-            if (node->FNodes.Count() == 0 && TrimControl(node->FText).isEmpty()) {
-                const Ch* b = stack.back().ContentStart;
+            if (childless && TrimControl(node->FText).isEmpty()) {
+                const Ch* b = top.ContentStart;
                 const Ch* e = lt;
                 TrimSpan<Ch>(b, e, [](Ch c) { return IsControlOrSpace(c); });
-                node->FText = Intern(b, e, 16);
+                node->FText = Intern(b, e, 16, false);
             }
+            CloseFrame(top);
             stack.pop_back();
             if (stack.empty())
                 return;
@@ -224,68 +322,67 @@ template <class Ch> void TXMLParser<Ch>::Run() {
             if (selfClosing)
                 --te;
             else if (stack.size() > size_t(TSimpleXML::MaxDepth))
-                return;
-            TXMLNode* child = nullptr;
-            StartTag(node, tb, te, child);
+                break;
+            TXMLNode* child = StartTag(node, tb, te);
+            FPending.push_back(child);
             if (!selfClosing)
-                stack.push_back({child, pos});
+                stack.push_back({child, pos, FPending.size()});
         }
+    }
+    // The text ended inside open elements: keep what was built.
+    while (!stack.empty()) {
+        CloseFrame(stack.back());
+        stack.pop_back();
     }
 }
 
-template <class Ch>
-void TXMLParser<Ch>::StartTag(TXMLNode* parent, const Ch* b, const Ch* e, TXMLNode*& created) {
-    auto owned = std::make_unique<TXMLNode>(parent);
-    TXMLNode* child = owned.get();
-    parent->FNodes.FItems.push_back(std::move(owned));
-    created = child;
+template <class Ch> void TXMLParser<Ch>::CloseFrame(const Frame& frame) {
+    // Hand the element its children in one exactly sized array.
+    const size_t n = FPending.size() - frame.FirstPending;
+    if (n == 0)
+        return;
+    TXMLNodes& nodes = frame.Node->FNodes;
+    nodes.FItems.Reserve(nodes.FArena, quint32(n));
+    for (size_t i = frame.FirstPending; i < FPending.size(); ++i)
+        nodes.FItems.Append(nodes.FArena, std::move(FPending[i]));
+    FPending.resize(frame.FirstPending);
+}
+
+template <class Ch> TXMLNode* TXMLParser<Ch>::StartTag(TXMLNode* parent, const Ch* b, const Ch* e) {
+    TXMLNode* child = parent->FNodes.NewChild();
 
     const Ch* ws = b;
     while (ws < e && !IsTagSpace(*ws))
         ++ws;
-    child->FName = Intern(b, ws, 64);
+    child->FName = Intern(b, ws, 64, true);
     if (ws == e)
-        return;
+        return child;
 
-    // Attributes: the rest of the tag from the first blank on.
-    const Ch* rest = ws;
-    size_t equalSigns = 0;
-    for (const Ch* p = rest; p < e; ++p)
-        equalSigns += *p == Ch('=');
-    if (equalSigns == 0)
-        return;
-    auto& attrs = child->FAttributes.FItems;
-    attrs.reserve(equalSigns);
-
-    const Ch* p = rest;
-    for (;;) {
-        const Ch* eq1 = FindChar(p, e, Ch('='));
-        if (!eq1)
-            break;
+    // Attributes, in the rest of the tag from the first blank on. Each value
+    // ends at the last double quote before the next "=", else at the last
+    // blank before it, else at that "=" itself.
+    FAttributes.clear();
+    const Ch* p = ws;
+    const Ch* eq1 = FindChar(p, e, Ch('='));
+    while (eq1) {
         const Ch* nb = p;
         const Ch* ne = eq1;
         TrimSpan<Ch>(nb, ne, [](Ch c) { return IsTagSpace(c); });
 
-        const Ch* eq2 = FindChar(eq1 + 1, e, Ch('='));
-        const Ch* last; // inclusive end of the value
-        if (!eq2) {
-            last = e - 1;
-        } else {
-            last = nullptr;
-            for (const Ch* q = eq2 - 1; q > eq1; --q)
-                if (*q == Ch('"')) {
-                    last = q;
-                    break;
-                }
-            if (!last)
-                for (const Ch* q = eq2 - 1; q > eq1; --q)
-                    if (IsTagSpace(*q)) {
-                        last = q;
-                        break;
-                    }
-            if (!last)
-                last = eq2;
+        const Ch* lastQuote = nullptr;
+        const Ch* lastBlank = nullptr;
+        const Ch* eq2 = eq1 + 1;
+        for (; eq2 < e && *eq2 != Ch('='); ++eq2) {
+            if (*eq2 == Ch('"'))
+                lastQuote = eq2;
+            else if (IsTagSpace(*eq2))
+                lastBlank = eq2;
         }
+        const Ch* last; // inclusive end of the value
+        if (eq2 == e)
+            last = e - 1;
+        else
+            last = lastQuote ? lastQuote : lastBlank ? lastBlank : eq2;
         const Ch* vb = eq1 + 1;
         const Ch* ve = last + 1;
         if (ve < vb)
@@ -293,11 +390,19 @@ void TXMLParser<Ch>::StartTag(TXMLNode* parent, const Ch* b, const Ch* e, TXMLNo
         TrimSpan<Ch>(vb, ve, [](Ch c) { return IsTagSpace(c); });
         Unquote<Ch>(vb, ve, Ch('"'));
         Unquote<Ch>(vb, ve, Ch('\''));
-        attrs.emplace_back(Intern(nb, ne, 64), Intern(vb, ve, 32));
+        FAttributes.emplace_back(Intern(nb, ne, 64, true), Intern(vb, ve, 32, true));
         p = last + 1;
         if (p >= e)
             break;
+        eq1 = (eq2 < e && eq2 >= p) ? eq2 : FindChar(p, e, Ch('='));
     }
+    if (!FAttributes.empty()) {
+        TXMLAttributes& attrs = child->FAttributes;
+        attrs.FItems.Reserve(attrs.FArena, quint32(FAttributes.size()));
+        for (TXMLAttribute& a : FAttributes)
+            attrs.FItems.Append(attrs.FArena, std::move(a));
+    }
+    return child;
 }
 
 template <class Ch>

@@ -11,17 +11,46 @@
 
 namespace {
 
-// Appends UTF-16 text.
-class TUtf16Sink {
+// Counts the UTF-16 units a text form will take, so the writer below can
+// fill a string of exactly that size without growing it.
+class TCountSink {
 public:
-    explicit TUtf16Sink(QString& out) : FOut(out) {}
-    void Put(const QString& s) { FOut.append(s); }
-    void Put(QLatin1StringView s) { FOut.append(s); }
-    void Put(char c) { FOut.append(QLatin1Char(c)); }
+    void Put(const QString& s) { FCount += size_t(s.size()); }
+    void Put(QLatin1StringView s) { FCount += size_t(s.size()); }
+    void Put(char) { ++FCount; }
+    size_t Count() const { return FCount; }
 
 private:
-    QString& FOut;
+    size_t FCount = 0;
 };
+
+// Writes UTF-16 text into room reserved by a counting pass.
+class TUtf16Sink {
+public:
+    explicit TUtf16Sink(char16_t* out) : FOut(out) {}
+    void Put(const QString& s) {
+        std::memcpy(FOut, s.constData(), size_t(s.size()) * sizeof(char16_t));
+        FOut += s.size();
+    }
+    void Put(QLatin1StringView s) {
+        for (char c : s)
+            *FOut++ = char16_t(static_cast<unsigned char>(c));
+    }
+    void Put(char c) { *FOut++ = char16_t(static_cast<unsigned char>(c)); }
+
+private:
+    char16_t* FOut;
+};
+
+// Runs a writer twice: once to count, once to fill an exactly sized string.
+template <class Write> void AppendText(QString& out, Write write) {
+    TCountSink count;
+    write(count);
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(count.Count()));
+    TUtf16Sink sink(reinterpret_cast<char16_t*>(out.data()) + start);
+    write(sink);
+}
 
 // Appends UTF-8 bytes, writing every line break (CR, LF or CR LF) as CR LF:
 // the stream form of the same text.
@@ -274,28 +303,24 @@ QString TXMLNode::AsString() const {
 }
 
 void TXMLNode::ToStringBuilder(QString& builder) const {
-    TUtf16Sink sink(builder);
-    WriteCompact(*this, sink);
+    AppendText(builder, [this](auto& sink) { WriteCompact(*this, sink); });
 }
 
 QString TXMLNode::AsFormattedString() const {
     QString s;
-    TUtf16Sink sink(s);
-    WriteFormatted(*this, sink);
+    AppendText(s, [this](auto& sink) { WriteFormatted(*this, sink); });
     return s;
 }
 
 QString TSimpleXML::AsString() const {
     QString s;
-    TUtf16Sink sink(s);
-    WriteDocument(*this, false, sink);
+    AppendText(s, [this](auto& sink) { WriteDocument(*this, false, sink); });
     return s;
 }
 
 QString TSimpleXML::AsFormattedString() const {
     QString s;
-    TUtf16Sink sink(s);
-    WriteDocument(*this, true, sink);
+    AppendText(s, [this](auto& sink) { WriteDocument(*this, true, sink); });
     return s;
 }
 

@@ -260,3 +260,35 @@ TEST(SimpleXmlLookup, TypedReaders) {
     EXPECT_DOUBLE_EQ(r->NodeAsDateTime_WithoutSubNode(u"W"),
                      DateTimeUtils::EncodeDateTime(2000, 1, 1, 8, 0, 0, 0));
 }
+
+TEST(SimpleXmlParse, SharedWordsOutliveTheirDocumentAndStayBounded) {
+    QString name, value, text;
+    {
+        TSimpleXML doc;
+        doc.LoadFromBytes(QByteArray("\xEF\xBB\xBF<ITEM ID=\"Name\">abc</ITEM>"));
+        const TXMLNode* item = doc.FindNode(u"ITEM");
+        name = item->Name();
+        value = item->AttributeAsString(u"ID");
+        text = item->EncodedText();
+    }
+    EXPECT_EQ(name, Q("ITEM"));
+    EXPECT_EQ(value, Q("Name"));
+    EXPECT_EQ(text, Q("abc"));
+
+    // Far more distinct words than the shared pool keeps: every one still
+    // reads back as written.
+    QString many = Q("<R>");
+    for (int i = 0; i < 20000; ++i)
+        many += QStringLiteral("<E%1 a%1=\"v%1\"/>").arg(i);
+    many += Q("</R>");
+    TSimpleXML doc;
+    doc.LoadFromString(many);
+    const TXMLNode* r = doc.FindNode(u"R");
+    ASSERT_EQ(r->Nodes().Count(), 20000);
+    for (int i : {0, 4095, 4096, 19999}) {
+        const TXMLNode* e = r->Nodes().Items(i);
+        EXPECT_EQ(e->Name(), QStringLiteral("E%1").arg(i));
+        EXPECT_EQ(e->Attributes().Items(0).Name(), QStringLiteral("a%1").arg(i));
+        EXPECT_EQ(e->Attributes().Items(0).Value(), QStringLiteral("v%1").arg(i));
+    }
+}

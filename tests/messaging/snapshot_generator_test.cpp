@@ -48,7 +48,7 @@ TEST_F(SmallSnapshot, IsAReplyThatSurvivesAParseWriteRoundTrip) {
     // Names with non-ASCII letters and markup characters read back decoded.
     QSet<QString> teams;
     for (const auto& t : Group(u"Teams")->Nodes())
-        teams.insert(Xml->GetItemAsString(t.get(), u"Name"));
+        teams.insert(Xml->GetItemAsString(t, u"Name"));
     EXPECT_TRUE(teams.contains(QStringLiteral("Grün & Weiß II")));
     EXPECT_TRUE(teams.contains(QStringLiteral("LTC Łódź I")));
     EXPECT_TRUE(Bytes->contains("Gr\xC3\xBCn &amp; Wei\xC3\x9F II"));
@@ -66,41 +66,41 @@ TEST_F(SmallSnapshot, ReferencesResolveAndRubbersHaveTheirSets) {
     QHash<int, QSet<int>> plannings;
     QSet<int> matchIds;
     for (const auto& m : matches->Nodes()) {
-        plannings[Int(m.get(), u"DrawID")].insert(Int(m.get(), u"PlanningID"));
-        matchIds.insert(Int(m.get(), u"ID"));
+        plannings[Int(m, u"DrawID")].insert(Int(m, u"PlanningID"));
+        matchIds.insert(Int(m, u"ID"));
     }
     for (const auto& m : matches->Nodes()) {
-        const int planning = Int(m.get(), u"PlanningID");
+        const int planning = Int(m, u"PlanningID");
         SCOPED_TRACE(planning);
         if (planning % 1000 == 0) {
-            EXPECT_GE(Int(m.get(), u"Ranking"), 1);
+            EXPECT_GE(Int(m, u"Ranking"), 1);
             continue;
         }
-        const QSet<int>& draw = plannings[Int(m.get(), u"DrawID")];
-        EXPECT_TRUE(draw.contains(Int(m.get(), u"From1")));
-        EXPECT_TRUE(draw.contains(Int(m.get(), u"From2")));
-        EXPECT_NE(Xml->GetItemAsDateTime(m.get(), u"PlannedTime"), 0);
+        const QSet<int>& draw = plannings[Int(m, u"DrawID")];
+        EXPECT_TRUE(draw.contains(Int(m, u"From1")));
+        EXPECT_TRUE(draw.contains(Int(m, u"From2")));
+        EXPECT_NE(Xml->GetItemAsDateTime(m, u"PlannedTime"), 0);
     }
 
     QHash<int, int> rubberCourt;
     for (const auto& r : rubbers->Nodes()) {
-        EXPECT_TRUE(matchIds.contains(Int(r.get(), u"TeamMatchID")));
-        const TXMLNode* sets = Xml->GetGroup(r.get(), u"Sets");
+        EXPECT_TRUE(matchIds.contains(Int(r, u"TeamMatchID")));
+        const TXMLNode* sets = Xml->GetGroup(r, u"Sets");
         ASSERT_NE(sets, nullptr);
         EXPECT_GE(sets->Nodes().Count(), 2);
         EXPECT_LE(sets->Nodes().Count(), 3);
-        rubberCourt.insert(Int(r.get(), u"ID"), Int(r.get(), u"CourtID"));
+        rubberCourt.insert(Int(r, u"ID"), Int(r, u"CourtID"));
     }
 
     // A court's current rubber is one that names that court.
     int busy = 0;
     for (const auto& c : Group(u"Courts")->Nodes()) {
-        const int current = Int(c.get(), u"SubMatchID", -1);
+        const int current = Int(c, u"SubMatchID", -1);
         ASSERT_GE(current, 0) << "every court carries SubMatchID";
         if (current == 0)
             continue;
         ++busy;
-        EXPECT_EQ(rubberCourt.value(current), Int(c.get(), u"ID"));
+        EXPECT_EQ(rubberCourt.value(current), Int(c, u"ID"));
     }
     EXPECT_GT(busy, 0);
 }
