@@ -3,7 +3,7 @@
 #include "archive/AHdr.h"
 #include "archive/ArchiveError.h"
 #include "archive/ByteIO.h"
-#include "archive/Cp1252.h"
+#include "core/Cp1252.h"
 #include "archive/FStream.h"
 #include "core/StrUtils.h"
 

@@ -9,6 +9,7 @@
 
 #include "messaging/SimpleXML.h"
 
+#include "core/Cp1252.h"
 #include "core/StrUtils.h"
 
 #include <QBuffer>
@@ -436,23 +437,6 @@ template <class Ch> void TXMLParser<Ch>::ProcessingInstruction(const Ch* b, cons
 // ---------------------------------------------------------------------------
 
 namespace {
-
-// Windows-1252, the 8-bit code page of text without a byte-order mark. The
-// five bytes the code page leaves undefined map to the C1 controls.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString DecodeCp1252(QByteArrayView bytes) {
-    QString s(bytes.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(s.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        out[i] = (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : char16_t(c);
-    }
-    return s;
-}
 
 QString DecodeUtf16(QByteArrayView bytes, bool bigEndian) {
     const qsizetype n = bytes.size() / 2;

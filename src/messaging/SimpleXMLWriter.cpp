@@ -2,6 +2,7 @@
 
 #include "messaging/SimpleXML.h"
 
+#include "core/Cp1252.h"
 #include "core/StrUtils.h"
 
 #include <QFile>
@@ -270,26 +271,16 @@ QByteArray EncodeUtf16(const QString& s, bool bigEndian) {
     return out;
 }
 
-QByteArray EncodeCp1252(const QString& s) {
-    // The inverse of the reader's table; characters the code page lacks
-    // become "?".
-    static const char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+// Characters the code page lacks become "?".
+QByteArray EncodeAnsi(const QString& s) {
     QByteArray out;
+    if (EncodeCp1252(s, out))
+        return out;
+    out.clear();
     out.reserve(s.size());
     for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out += char(u);
-            continue;
-        }
-        char b = '?';
-        for (int i = 0; i < 32; ++i)
-            if (high[i] == u)
-                b = char(0x80 + i);
-        out += b;
+        QByteArray one;
+        out += EncodeCp1252(QStringView(&c, 1), one) ? one : QByteArray("?");
     }
     return out;
 }
@@ -347,7 +338,7 @@ QByteArray TSimpleXML::SaveToBytes(TXmlEncoding encoding, bool formatted) const 
     case TXmlEncoding::UTF16BE:
         return EncodeUtf16(text, true);
     default:
-        return EncodeCp1252(text);
+        return EncodeAnsi(text);
     }
 }
 
