@@ -7,6 +7,7 @@
 #include "model/SubMatch.h"
 #include "model/Tournament.h"
 
+#include <climits>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -67,13 +68,25 @@ struct TShortTimeKey {
     TMatch* Match;
     double Time;
     int OrderOfPlayRound;
-    int Court;
+    int CourtRank; // position in Courts; INT_MAX without a court, so those come last
     int ID;
 };
 
 TShortTimeKey ShortTimeKeyOf(const TMatch* m) {
     const TTimeKey k = TimeKeyOf(m);
-    return {k.Match, k.Time, k.OrderOfPlayRound, k.Court, k.ID};
+    return {k.Match, k.Time, k.OrderOfPlayRound, k.Court >= 0 ? k.Court : INT_MAX, k.ID};
+}
+
+// The time chain on short keys; small enough for the sort to inline.
+inline int KeyTimeChain(const TShortTimeKey& a, const TShortTimeKey& b) {
+    if (a.Time != b.Time)
+        return a.Time < b.Time ? -1 : 1;
+    if (a.OrderOfPlayRound > 0 && b.OrderOfPlayRound > 0 &&
+        a.OrderOfPlayRound != b.OrderOfPlayRound)
+        return a.OrderOfPlayRound < b.OrderOfPlayRound ? -1 : 1;
+    if (a.CourtRank != b.CourtRank)
+        return a.CourtRank < b.CourtRank ? -1 : 1;
+    return a.ID < b.ID ? -1 : (a.ID > b.ID ? 1 : 0);
 }
 
 template <class K> int KeyTime(const K& a, const K& b) {
@@ -88,14 +101,6 @@ template <class K> int KeyCourt(const K& a, const K& b) {
     if (a.Court >= 0 && b.Court >= 0)
         return Sign(a.Court, b.Court);
     return a.Court >= 0 ? -1 : (b.Court >= 0 ? 1 : 0);
-}
-
-int KeyTimeChain(const TShortTimeKey& a, const TShortTimeKey& b) {
-    if (int r = KeyTime(a, b))
-        return r;
-    if (int r = KeyCourt(a, b))
-        return r;
-    return Sign(a.ID, b.ID);
 }
 
 int KeyTimeMatchOrderChain(const TTimeKey& a, const TTimeKey& b) {
@@ -408,6 +413,61 @@ void TMatchList::QuickSort(TCompare compare) {
     QuickSortRange(FItems.data(), 0, n - 1, [compare, sign](const TMatch* a, const TMatch* b) {
         return sign * compare(a, b);
     });
+}
+
+struct TMatchList::TSortedFill::TImpl {
+    TMatchList& List;
+    TCompare Compare;
+    std::vector<TShortTimeKey> ShortKeys;
+    std::vector<TTimeKey> Keys;
+    QList<TMatch*> Items;
+};
+
+TMatchList::TSortedFill::TSortedFill(TMatchList& list)
+    : FImpl(new TImpl{list, list.SortCompare(), {}, {}, {}}) {}
+
+TMatchList::TSortedFill::~TSortedFill() = default;
+
+void TMatchList::TSortedFill::Add(TMatch* match) {
+    if (FImpl->Compare == CompareTime)
+        FImpl->ShortKeys.push_back(ShortTimeKeyOf(match));
+    else if (FImpl->Compare == CompareTimeMatchOrder)
+        FImpl->Keys.push_back(TimeKeyOf(match));
+    else
+        FImpl->Items.append(match);
+}
+
+void TMatchList::TSortedFill::Finish() {
+    TMatchList& list = FImpl->List;
+    const int sign = list.FSortAscending ? 1 : -1;
+    list.FItems.clear();
+    if (FImpl->Compare == CompareTime) {
+        auto& keys = FImpl->ShortKeys;
+        if (!keys.empty())
+            QuickSortRange(keys.data(), 0, int(keys.size()) - 1,
+                           [sign](const TShortTimeKey& a, const TShortTimeKey& b) {
+                               return sign * KeyTimeChain(a, b);
+                           });
+        list.FItems.reserve(qsizetype(keys.size()));
+        for (const TShortTimeKey& k : keys)
+            list.FItems.append(k.Match);
+    } else if (FImpl->Compare == CompareTimeMatchOrder) {
+        auto& keys = FImpl->Keys;
+        if (!keys.empty())
+            QuickSortRange(keys.data(), 0, int(keys.size()) - 1,
+                           [sign](const TTimeKey& a, const TTimeKey& b) {
+                               return sign * KeyTimeMatchOrderChain(a, b);
+                           });
+        list.FItems.reserve(qsizetype(keys.size()));
+        for (const TTimeKey& k : keys)
+            list.FItems.append(k.Match);
+    } else {
+        list.FItems = FImpl->Items;
+        list.Sort();
+    }
+    FImpl->ShortKeys.clear();
+    FImpl->Keys.clear();
+    FImpl->Items.clear();
 }
 
 void TMatchList::InsertSorted(TMatch* match) {

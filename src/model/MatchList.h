@@ -2,6 +2,8 @@
 
 #include "model/Collection.h"
 
+#include <memory>
+
 class TCourt;
 class TMatch;
 class TPlayer;
@@ -24,6 +26,22 @@ enum TMatchSort {
 class TMatchList : public TLockableList<TMatch> {
 public:
     using TCompare = int (*)(const TMatch*, const TMatch*);
+
+    // Refills a list with matches in the order Sort gives them. The sort key
+    // of each match is taken when it is added, while the caller has the
+    // match at hand, so a long list costs one pass over the matches.
+    class TSortedFill {
+    public:
+        explicit TSortedFill(TMatchList& list);
+        ~TSortedFill();
+        void Add(TMatch* match);
+        // Replaces the list's items with the added matches, sorted.
+        void Finish();
+
+    private:
+        struct TImpl;
+        std::unique_ptr<TImpl> FImpl;
+    };
 
     TMatch* GetMatch(int index) const { return Items(index); }
 

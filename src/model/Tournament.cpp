@@ -161,16 +161,23 @@ void TTournament::RebuildFilteredLists() {
 }
 
 void TTournament::ClassifyAllMatches() {
-    FFinishedMatches.Clear();
-    FScheduledMatches.Clear();
-    FUnscheduledMatches.Clear();
+    // Each list is refilled and sorted as if cleared, appended to in
+    // collection order and sorted with its own key.
+    TMatchList::TSortedFill finished(FFinishedMatches);
+    TMatchList::TSortedFill scheduled(FScheduledMatches);
+    TMatchList::TSortedFill unscheduled(FUnscheduledMatches);
     for (TMatch* m : FMatches) {
-        if (TMatchList* list = ClassListOf(m))
-            list->Add(m);
+        TMatchList* list = ClassListOf(m);
+        if (list == &FFinishedMatches)
+            finished.Add(m);
+        else if (list == &FScheduledMatches)
+            scheduled.Add(m);
+        else if (list == &FUnscheduledMatches)
+            unscheduled.Add(m);
     }
-    FFinishedMatches.Sort();
-    FScheduledMatches.Sort();
-    FUnscheduledMatches.Sort();
+    finished.Finish();
+    scheduled.Finish();
+    unscheduled.Finish();
     RebuildFilteredLists();
     NotifyLists(true, true, true);
 }
