@@ -13,6 +13,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
 
 // Hands accepted descriptors on instead of making sockets on this thread:
@@ -32,6 +34,8 @@ void CloseDescriptor(qintptr descriptor) {
     QTcpSocket socket;
     if (socket.setSocketDescriptor(descriptor))
         socket.abort();
+    else
+        ::close(int(descriptor));
 }
 
 // A peer reached through an IPv4 socket listening on both families shows as
@@ -116,8 +120,10 @@ private:
     void Serve(TPlannerStore& store, qintptr descriptor) {
         const TPlannerServerOptions& o = FOwner->FOptions;
         QTcpSocket socket;
-        if (!socket.setSocketDescriptor(descriptor))
+        if (!socket.setSocketDescriptor(descriptor)) {
+            ::close(int(descriptor));
             return;
+        }
         try {
             const qint64 deadline = TClock::Instance().MonotonicMs() + o.RequestDeadlineMs;
             const QByteArray request =

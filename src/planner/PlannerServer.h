@@ -25,7 +25,7 @@ struct TPlannerServerOptions {
     // Each wait while a reply drains to a slow client.
     int ReplyWaitMs = 15000;
     // A declared request length above this closes the connection.
-    qint64 MaxRequestSize = qint64(16) << 20;
+    qint64 MaxRequestSize = qint64(4) << 20;
 };
 
 // The planner's listening side: one request and one reply per connection,

@@ -26,8 +26,10 @@ class TRZMCXml;
 // on cold memory and took several times as long.
 class TPlannerService {
 public:
-    // Requests are small; only a desk's backlog of changes makes one larger.
-    static constexpr qint64 DefaultMaxInflatedRequest = qint64(64) << 20;
+    // Requests are small; only a desk's backlog of changes makes one larger
+    // (16 MB is some 25,000 rubbers). Every connection thread may hold one
+    // request's tree at a time, so this bounds the server's memory too.
+    static constexpr qint64 DefaultMaxInflatedRequest = qint64(16) << 20;
     // Snapshots are compressed once per revision and sent many times; the
     // fastest level keeps the first byte of a large reply early.
     static constexpr int SnapshotLevel = 1;
