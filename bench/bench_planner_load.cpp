@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray a = argv[i], v = argv[i + 1];
         if (a == "--size")
-            size = v == "Small" ? TSnapshotSize::Small : v == "Medium" ? TSnapshotSize::Medium : TSnapshotSize::Large;
+            size = v == "Small"    ? TSnapshotSize::Small
+                   : v == "Medium" ? TSnapshotSize::Medium
+                                   : TSnapshotSize::Large;
         else if (a == "--seconds")
             seconds = std::clamp(v.toInt(), 1, 120);
         else if (a == "--clients")
@@ -125,16 +127,17 @@ int main(int argc, char** argv) {
         desk.SetServerName(QStringLiteral("127.0.0.1"));
         desk.SetServerPort(port);
         TRZMCXml request(QStringLiteral("SENDUPDATE"), kPassword, code), reply;
-        TXMLNode* tn = request.AddGroup(request.AddGroup(request.XmlRoot(), QStringLiteral("Update")),
-                                        QStringLiteral("Tournament"));
+        TXMLNode* tn =
+            request.AddGroup(request.AddGroup(request.XmlRoot(), QStringLiteral("Update")),
+                             QStringLiteral("Tournament"));
         request.AddIntegerItem(request.AddPlayerMatch(tn, 1, 9, 1, 1), QStringLiteral("Winner"), 1);
         desk.SendXml(request, reply);
     }
     const TRawRefresh rebuilt = Refresh(port, code);
     std::printf("snapshot reply %.1f MB compressed: first byte %.0f ms first build, %.0f ms "
                 "cached, %.0f ms rebuilt after an update; whole reply %.0f / %.0f / %.0f ms\n",
-                double(cold.Bytes) / 1e6, cold.FirstByteMs, warm.FirstByteMs,
-                rebuilt.FirstByteMs, cold.TotalMs, warm.TotalMs, rebuilt.TotalMs);
+                double(cold.Bytes) / 1e6, cold.FirstByteMs, warm.FirstByteMs, rebuilt.FirstByteMs,
+                cold.TotalMs, warm.TotalMs, rebuilt.TotalMs);
 
     // Rubbers are split among the desks so each rubber has one writer and
     // its last acknowledged state is known.
@@ -160,13 +163,15 @@ int main(int argc, char** argv) {
                     firstByteMs[size_t(c)].push_back(r.FirstByteMs);
                     continue;
                 }
-                const int rubber = 1 + ((i * 7919 + c * 104729) % (shape.Rubbers / clients)) * clients + c;
+                const int rubber =
+                    1 + ((i * 7919 + c * 104729) % (shape.Rubbers / clients)) * clients + c;
                 if (rubber > shape.Rubbers)
                     continue;
                 const TRubberState s{1 + i % 2, i % 1000, 21, i % 20};
                 TRZMCXml request(QStringLiteral("SENDUPDATE"), kPassword, code);
-                TXMLNode* tn = request.AddGroup(request.AddGroup(request.XmlRoot(), QStringLiteral("Update")),
-                                                QStringLiteral("Tournament"));
+                TXMLNode* tn =
+                    request.AddGroup(request.AddGroup(request.XmlRoot(), QStringLiteral("Update")),
+                                     QStringLiteral("Tournament"));
                 // The rubber's own team match comes from the generator's layout.
                 const int teamMatch = (rubber - 1) / 8;
                 const int draw = teamMatch / 56;
@@ -193,7 +198,8 @@ int main(int argc, char** argv) {
     for (int c = 0; c < clients; ++c) {
         updates.insert(updates.end(), updateMs[size_t(c)].begin(), updateMs[size_t(c)].end());
         refreshes.insert(refreshes.end(), refreshMs[size_t(c)].begin(), refreshMs[size_t(c)].end());
-        firstBytes.insert(firstBytes.end(), firstByteMs[size_t(c)].begin(), firstByteMs[size_t(c)].end());
+        firstBytes.insert(firstBytes.end(), firstByteMs[size_t(c)].begin(),
+                          firstByteMs[size_t(c)].end());
     }
 
     // Every acknowledged change must be in the final export.
@@ -205,7 +211,8 @@ int main(int argc, char** argv) {
         const TXMLNode* rubbers = doc->GetGroup(t, u"PlayerMatches");
         QHash<int, const TXMLNode*> byId;
         for (int i = 0; i < rubbers->Nodes().Count(); ++i)
-            byId.insert(doc->GetItemAsInteger(rubbers->Nodes().Items(i), u"ID"), rubbers->Nodes().Items(i));
+            byId.insert(doc->GetItemAsInteger(rubbers->Nodes().Items(i), u"ID"),
+                        rubbers->Nodes().Items(i));
         for (const auto& perClient : acked)
             for (const auto& [id, s] : perClient) {
                 ++checked;
@@ -223,8 +230,9 @@ int main(int argc, char** argv) {
     std::printf("%d clients, %d s: %zu updates, %zu refreshes, %.1f requests/s (%.1f updates/s)\n",
                 clients, seconds, updates.size(), refreshes.size(), total / seconds,
                 double(updates.size()) / seconds);
-    std::printf("update latency ms: p50 %.1f  p95 %.1f  p99 %.1f  max %.1f\n", Percentile(updates, 0.5),
-                Percentile(updates, 0.95), Percentile(updates, 0.99), Percentile(updates, 1.0));
+    std::printf("update latency ms: p50 %.1f  p95 %.1f  p99 %.1f  max %.1f\n",
+                Percentile(updates, 0.5), Percentile(updates, 0.95), Percentile(updates, 0.99),
+                Percentile(updates, 1.0));
     std::printf("refresh latency ms: p50 %.0f  p95 %.0f  max %.0f; first byte p50 %.0f  max %.0f\n",
                 Percentile(refreshes, 0.5), Percentile(refreshes, 0.95), Percentile(refreshes, 1.0),
                 Percentile(firstBytes, 0.5), Percentile(firstBytes, 1.0));

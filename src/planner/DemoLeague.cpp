@@ -35,29 +35,28 @@ private:
     std::uint64_t FState;
 };
 
-const char16_t* const kMen[] = {u"Łukasz", u"Jørgen", u"Mathias", u"Rasmus",  u"Kenji",
-                                u"Tomáš",  u"Anders", u"Viktor",  u"Wei",     u"Ravi",
-                                u"Pierre", u"Jonas",  u"Miguel",  u"Søren",   u"Ahmet",
-                                u"Lars",   u"Ondřej", u"Kristian", u"Mads",   u"Stefan",
-                                u"João",   u"Emil",   u"Gábor",   u"Timo"};
-const char16_t* const kWomen[] = {u"Zoë",  u"Małgorzata", u"Ingrid", u"Chloé",  u"Ana",
-                                  u"Sigrún", u"Éva",      u"Yuki",   u"Ioana",  u"Kateřina",
-                                  u"Lea",  u"Maja",       u"Sofie",  u"Mette",  u"Priya",
-                                  u"Léa",  u"Agnieszka",  u"Hanna",  u"Camille", u"Inês"};
+const char16_t* const kMen[] = {u"Łukasz", u"Jørgen", u"Mathias", u"Rasmus", u"Kenji",  u"Tomáš",
+                                u"Anders", u"Viktor", u"Wei",     u"Ravi",   u"Pierre", u"Jonas",
+                                u"Miguel", u"Søren",  u"Ahmet",   u"Lars",   u"Ondřej", u"Kristian",
+                                u"Mads",   u"Stefan", u"João",    u"Emil",   u"Gábor",  u"Timo"};
+const char16_t* const kWomen[] = {u"Zoë",    u"Małgorzata", u"Ingrid", u"Chloé",   u"Ana",
+                                  u"Sigrún", u"Éva",        u"Yuki",   u"Ioana",   u"Kateřina",
+                                  u"Lea",    u"Maja",       u"Sofie",  u"Mette",   u"Priya",
+                                  u"Léa",    u"Agnieszka",  u"Hanna",  u"Camille", u"Inês"};
 const char16_t* const kLast[] = {
-    u"Müller",  u"Nowak",     u"Jensen",    u"Dvořák",   u"García",   u"Sørensen", u"O'Brien",
-    u"Nakamura", u"Çelik",    u"Jansen",    u"Ångström", u"Lefèvre",  u"Björk",    u"Weiß",
-    u"Kowalczyk", u"Rossi",   u"Novák",     u"Petersen", u"Fernández", u"Horváth", u"Nielsen",
-    u"Schneider", u"Tanaka",  u"Dubois",    u"Lindqvist", u"Popescu", u"Kumar",    u"Virtanen",
-    u"Janssens", u"Øvergaard", u"Szabó",    u"Costa"};
+    u"Müller",    u"Nowak",     u"Jensen", u"Dvořák",    u"García",    u"Sørensen", u"O'Brien",
+    u"Nakamura",  u"Çelik",     u"Jansen", u"Ångström",  u"Lefèvre",   u"Björk",    u"Weiß",
+    u"Kowalczyk", u"Rossi",     u"Novák",  u"Petersen",  u"Fernández", u"Horváth",  u"Nielsen",
+    u"Schneider", u"Tanaka",    u"Dubois", u"Lindqvist", u"Popescu",   u"Kumar",    u"Virtanen",
+    u"Janssens",  u"Øvergaard", u"Szabó",  u"Costa"};
 struct TCity {
     const char16_t* Name;
     const char16_t* Country;
 };
-const TCity kCities[] = {{u"Aarhus", u"DEN"},  {u"Łódź", u"POL"},   {u"Göteborg", u"SWE"},
-                         {u"Brno", u"CZE"},    {u"Köln", u"GER"},   {u"Lyon", u"FRA"},
-                         {u"Porto", u"POR"},   {u"Utrecht", u"NED"}, {u"Tampere", u"FIN"},
-                         {u"Graz", u"AUT"},    {u"Basel", u"SUI"},  {u"Odense", u"DEN"}};
+const TCity kCities[] = {{u"Aarhus", u"DEN"}, {u"Łódź", u"POL"},    {u"Göteborg", u"SWE"},
+                         {u"Brno", u"CZE"},   {u"Köln", u"GER"},    {u"Lyon", u"FRA"},
+                         {u"Porto", u"POR"},  {u"Utrecht", u"NED"}, {u"Tampere", u"FIN"},
+                         {u"Graz", u"AUT"},   {u"Basel", u"SUI"},   {u"Odense", u"DEN"}};
 
 QString Str(const char16_t* s) {
     return QString::fromUtf16(s);
@@ -81,18 +80,37 @@ struct TSport {
 TSport SportLayout(int sport) {
     switch (sport) {
     case 0:
-        return {u"TC", u"Court", u"Regional Tennis League", 4,
-                {{1, 1, false}, {1, 2, false}, {2, 1, false}, {2, 2, false}, {3, 1, true},
+        return {u"TC",
+                u"Court",
+                u"Regional Tennis League",
+                4,
+                {{1, 1, false},
+                 {1, 2, false},
+                 {2, 1, false},
+                 {2, 2, false},
+                 {3, 1, true},
                  {5, 1, true}}};
     case 3:
         // Play format 1: A-X, B-Y, C-Z, A-Y, B-X, all singles.
-        return {u"TTC", u"Table", u"Regional Table Tennis League", 4,
-                {{101, 1, false}, {101, 2, false}, {101, 3, false}, {101, 4, false},
-                 {101, 5, false}}};
+        return {
+            u"TTC",
+            u"Table",
+            u"Regional Table Tennis League",
+            4,
+            {{101, 1, false}, {101, 2, false}, {101, 3, false}, {101, 4, false}, {101, 5, false}}};
     default:
-        return {u"BC", u"Court", u"Regional Badminton League", 5,
-                {{3, 1, true}, {3, 2, true}, {4, 1, true}, {1, 1, false}, {1, 2, false},
-                 {1, 3, false}, {2, 1, false}, {5, 1, true}}};
+        return {u"BC",
+                u"Court",
+                u"Regional Badminton League",
+                5,
+                {{3, 1, true},
+                 {3, 2, true},
+                 {4, 1, true},
+                 {1, 1, false},
+                 {1, 2, false},
+                 {1, 3, false},
+                 {2, 1, false},
+                 {5, 1, true}}};
     }
 }
 
@@ -219,7 +237,8 @@ void TBuilder::Venues() {
     for (int v = 0; v < 2; ++v) {
         x.AddLocation(FT, v + 1, venues[v]);
         for (int c = 1; c <= kCourtsPerVenue; ++c) {
-            TXMLNode* n = x.AddCourt(FT, court++, QStringLiteral("%1 %2").arg(Str(FLayout.CourtWord)).arg(c));
+            TXMLNode* n =
+                x.AddCourt(FT, court++, QStringLiteral("%1 %2").arg(Str(FLayout.CourtWord)).arg(c));
             x.AddIntegerItem(n, QStringLiteral("LocationID"), v + 1);
         }
     }
@@ -247,8 +266,7 @@ void TBuilder::Teams() {
         x.AddIntegerItem(ev, QStringLiteral("LeagueID"), 1);
         x.AddIntegerItem(ev, QStringLiteral("LeagueScoringFormatID"), 1);
         x.AddIntegerItem(ev, QStringLiteral("LeaguePlayFormat"), FSport == 3 ? 1 : 0);
-        TXMLNode* st =
-            x.AddStage(FT, eventId, QStringLiteral("Regular season"), eventId, 2, 1);
+        TXMLNode* st = x.AddStage(FT, eventId, QStringLiteral("Regular season"), eventId, 2, 1);
         x.AddIntegerItem(st, QStringLiteral("ScoringFormat"), 1);
         TXMLNode* dr = x.AddDraw(FT, eventId, eventId, QStringLiteral("Division %1").arg(d + 1));
         x.AddIntegerItem(dr, QStringLiteral("DrawTypeID"), 2);
@@ -266,12 +284,14 @@ void TBuilder::Teams() {
             team.ID = team.EntryID = index + 1;
             const TCity& city = kCities[index];
             TXMLNode* n = x.AddTeam(FT, team.ID, Str(FLayout.Prefix) + u' ' + Str(city.Name));
-            x.AddStringItem(n, QStringLiteral("MemberID"), QStringLiteral("T-%1").arg(1000 + team.ID));
+            x.AddStringItem(n, QStringLiteral("MemberID"),
+                            QStringLiteral("T-%1").arg(1000 + team.ID));
             x.AddStringItem(n, QStringLiteral("Country"), Str(city.Country));
             for (int p = 0; p < kPlayersPerTeam; ++p, ++player) {
                 const bool man = p < FLayout.Men;
                 TXMLNode* pn = x.AddPlayer(FT, player);
-                x.AddStringItem(pn, QStringLiteral("MemberID"), QStringLiteral("%1").arg(40000 + player * 13));
+                x.AddStringItem(pn, QStringLiteral("MemberID"),
+                                QStringLiteral("%1").arg(40000 + player * 13));
                 x.AddStringItem(pn, QStringLiteral("Lastname"),
                                 Str(kLast[(player * 11) % std::size(kLast)]));
                 x.AddStringItem(pn, QStringLiteral("Firstname"),
@@ -314,7 +334,8 @@ void TBuilder::Division(int division) {
     const int drawId = division + 1;
     for (int pos = 1; pos <= kTeamsPerDivision; ++pos) {
         TXMLNode* n = x.AddMatch(FT, FNextMatch++, drawId, pos * 1000);
-        x.AddIntegerItem(n, QStringLiteral("EntryID"), FTeams[size_t(division)][size_t(pos - 1)].EntryID);
+        x.AddIntegerItem(n, QStringLiteral("EntryID"),
+                         FTeams[size_t(division)][size_t(pos - 1)].EntryID);
         x.AddIntegerItem(n, QStringLiteral("DisplayOrder"), pos);
     }
     int matchNr = 1;

@@ -49,8 +49,7 @@ QList<QHostAddress> TPlannerPusher::Desks() const {
 }
 
 bool TPlannerPusher::Push(const QHostAddress& desk, quint16 port, const QString& action,
-                          const QString& password, const QString& tournamentCode,
-                          int timeoutMs) {
+                          const QString& password, const QString& tournamentCode, int timeoutMs) {
     try {
         const TRZMCXml message(action, password, tournamentCode);
         const QByteArray body = Gzip::Compress(message.SaveToBytes());

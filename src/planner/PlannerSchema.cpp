@@ -120,19 +120,20 @@ const char* const kVersion1[] = {
 void Exec(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw EPlannerError(QStringLiteral("Cannot prepare the database: %1")
-                                .arg(q.lastError().text()));
+        throw EPlannerError(
+            QStringLiteral("Cannot prepare the database: %1").arg(q.lastError().text()));
 }
 
 int UserVersion(QSqlDatabase& db) {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        throw EPlannerError(QStringLiteral("Cannot read the database version: %1")
-                                .arg(q.lastError().text()));
+        throw EPlannerError(
+            QStringLiteral("Cannot read the database version: %1").arg(q.lastError().text()));
     return q.value(0).toInt();
 }
 
-template <size_t N> void RunStep(QSqlDatabase& db, int version, const char* const (&statements)[N]) {
+template <size_t N>
+void RunStep(QSqlDatabase& db, int version, const char* const (&statements)[N]) {
     Exec(db, QStringLiteral("BEGIN IMMEDIATE"));
     try {
         // Another process may have taken the step while we waited for the lock.

@@ -136,7 +136,8 @@ QByteArray TPlannerService::Dispatch(TPlannerStore& store, const TRZMCXml& reque
                                      const QHostAddress& peer) {
     const TXMLNode* action = request.ActionNode();
     if (!action)
-        return Reply(QString(), HandlerError, QStringLiteral("The request has no \"Action\" group"));
+        return Reply(QString(), HandlerError,
+                     QStringLiteral("The request has no \"Action\" group"));
     const QString id = request.GetItemAsString(action, u"ID");
     if (!FPassword.Matches(request.GetItemAsString(action, u"Password"))) {
         Log(QStringLiteral("%1: %2 refused, wrong password").arg(PeerText(peer), id));
@@ -198,6 +199,7 @@ QByteArray TPlannerService::SnapshotReply(TPlannerStore& store) {
         if (FStopping)
             throw EPlannerError(QStringLiteral("The planner is stopping"));
         if (FWantedRevision < wanted)
-            throw EPlannerError(QStringLiteral("The snapshot cannot be built: %1").arg(FBuildError));
+            throw EPlannerError(
+                QStringLiteral("The snapshot cannot be built: %1").arg(FBuildError));
     }
 }

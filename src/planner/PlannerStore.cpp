@@ -29,8 +29,8 @@ TPlannerStore::TPlannerStore(const QString& fileName) : FFileName(fileName) {
         const QString mode =
             Scalar(FDb, QStringLiteral("PRAGMA journal_mode = WAL")).toString().toLower();
         if (mode != u"wal")
-            throw EPlannerError(QStringLiteral("The database %1 cannot use a write-ahead log")
-                                    .arg(fileName));
+            throw EPlannerError(
+                QStringLiteral("The database %1 cannot use a write-ahead log").arg(fileName));
         Exec(FDb, QStringLiteral("PRAGMA synchronous = NORMAL"));
         PlannerSchema::Migrate(FDb);
     } catch (...) {

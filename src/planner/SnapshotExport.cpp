@@ -17,7 +17,8 @@ using namespace SnapshotTables;
 namespace {
 
 void ExportSettings(QSqlDatabase& db, TRZMCXml& x, TXMLNode* t) {
-    QSqlQuery q = Prepare(db, QStringLiteral("SELECT id, value_type, value FROM settings ORDER BY id"));
+    QSqlQuery q =
+        Prepare(db, QStringLiteral("SELECT id, value_type, value FROM settings ORDER BY id"));
     Exec(q);
     while (q.next()) {
         const int id = q.value(0).toInt();
@@ -131,7 +132,8 @@ qint64 TPlannerStore::Export(TRZMCXml& xml, TXMLNode* tournament) {
     QHash<int, TXMLNode*> courts;
     for (const TEntityTable& e : Entities())
         ExportEntity(FDb, xml, tournament, e, e.Table == u"courts" ? &courts : nullptr);
-    QSqlQuery q = Prepare(FDb, QStringLiteral("SELECT court_id, player_match_id FROM court_rubbers"));
+    QSqlQuery q =
+        Prepare(FDb, QStringLiteral("SELECT court_id, player_match_id FROM court_rubbers"));
     Exec(q);
     while (q.next())
         if (TXMLNode* court = courts.value(q.value(0).toInt()))

@@ -27,8 +27,7 @@ std::unique_ptr<TRZMCXml> Parse(const QByteArray& bytes) {
 void Import(TPlannerStore& store, const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EPlannerError(
-            QStringLiteral("Cannot read %1: %2").arg(fileName, f.errorString()));
+        throw EPlannerError(QStringLiteral("Cannot read %1: %2").arg(fileName, f.errorString()));
     store.Import(*Parse(f.readAll()));
 }
 

@@ -278,8 +278,9 @@ void TImporter::CourtRubbers(const TXMLNode* group) {
         if (*rubber == 0 || !courts.contains(id))
             continue;
         if (!rubbers.contains(*rubber)) {
-            Problem(who, QStringLiteral("SubMatchID %1 names nothing in \"player_matches\"")
-                             .arg(*rubber));
+            Problem(
+                who,
+                QStringLiteral("SubMatchID %1 names nothing in \"player_matches\"").arg(*rubber));
             continue;
         }
         insert.addBindValue(id);

@@ -151,7 +151,8 @@ QString TUpdater::Text(const TXMLNode* n, const char* item) {
 int TUpdater::Ref(const TXMLNode* n, const char* item, const QString& table, const QString& what) {
     const int id = Int(n, item, 0, INT_MAX);
     if (id != 0 && !Exists(table, id)) {
-        Problem(QStringLiteral("%1 %2 names no %3").arg(QString::fromLatin1(item)).arg(id).arg(what));
+        Problem(
+            QStringLiteral("%1 %2 names no %3").arg(QString::fromLatin1(item)).arg(id).arg(what));
         return 0;
     }
     return id;
@@ -192,7 +193,8 @@ void TUpdater::ReadMatch(const TXMLNode* n, int index) {
     m.Id = Id(n, QStringLiteral("Match"), index);
     if (m.Id <= 0)
         return;
-    QSqlQuery q = Prepare(FDb, QStringLiteral("SELECT draw_id, planning FROM matches WHERE id = ?"));
+    QSqlQuery q =
+        Prepare(FDb, QStringLiteral("SELECT draw_id, planning FROM matches WHERE id = ?"));
     q.addBindValue(m.Id);
     Exec(q);
     if (!q.next()) {
@@ -228,7 +230,8 @@ void TUpdater::ReadRubber(const TXMLNode* n, int index) {
     r.Id = Id(n, QStringLiteral("PlayerMatch"), index);
     if (r.Id <= 0)
         return;
-    QSqlQuery q = Prepare(FDb, QStringLiteral("SELECT team_match_id FROM player_matches WHERE id = ?"));
+    QSqlQuery q =
+        Prepare(FDb, QStringLiteral("SELECT team_match_id FROM player_matches WHERE id = ?"));
     q.addBindValue(r.Id);
     Exec(q);
     if (!q.next()) {
@@ -306,11 +309,11 @@ TUpdateSummary TUpdater::Run(const TXMLNode* tournament) {
                             FProblems.join(QStringLiteral("; ")));
     }
 
-    QSqlQuery match = Prepare(
-        FDb, QStringLiteral("UPDATE matches SET winner = ?, score_status = ?, duration = ?,"
-                            " highlight = ?, note = ?, status = ?, score_sheet_printed = ?,"
-                            " reverse_home_away = ?, official1_id = ?, official2_id = ?,"
-                            " court_id = ? WHERE id = ?"));
+    QSqlQuery match =
+        Prepare(FDb, QStringLiteral("UPDATE matches SET winner = ?, score_status = ?, duration = ?,"
+                                    " highlight = ?, note = ?, status = ?, score_sheet_printed = ?,"
+                                    " reverse_home_away = ?, official1_id = ?, official2_id = ?,"
+                                    " court_id = ? WHERE id = ?"));
     for (const TMatchUpdate& m : FMatches) {
         for (const QVariant& v :
              {QVariant(m.Winner), QVariant(m.ScoreStatus), QVariant(m.Duration),
@@ -330,9 +333,10 @@ TUpdateSummary TUpdater::Run(const TXMLNode* tournament) {
     for (const TRubberUpdate& r : FRubbers) {
         for (const QVariant& v :
              {QVariant(r.MatchType), QVariant(r.MatchTypeNo), Nullable(r.Players[0]),
-              Nullable(r.Players[1]), Nullable(r.Players[2]), Nullable(r.Players[3]), QVariant(r.Winner),
-              QVariant(r.MatchOrder), QVariant(r.ScoreStatus), QVariant(r.Duration),
-              Nullable(r.Official1), Nullable(r.Official2), Nullable(r.Court), QVariant(r.Id)})
+              Nullable(r.Players[1]), Nullable(r.Players[2]), Nullable(r.Players[3]),
+              QVariant(r.Winner), QVariant(r.MatchOrder), QVariant(r.ScoreStatus),
+              QVariant(r.Duration), Nullable(r.Official1), Nullable(r.Official2), Nullable(r.Court),
+              QVariant(r.Id)})
             rubber.addBindValue(v);
         Exec(rubber);
         ApplySets(QStringLiteral("player_match_sets"), QStringLiteral("player_match_id"), r.Id,

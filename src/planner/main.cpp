@@ -62,7 +62,8 @@ quint16 PortOption(const QCommandLineParser& p, const QString& name, quint16 fal
 }
 
 int Serve(QCoreApplication& app, const QCommandLineParser& p, const QString& db) {
-    const TPlannerPassword password = TPlannerPassword::Load(p.value(QStringLiteral("password-file")));
+    const TPlannerPassword password =
+        TPlannerPassword::Load(p.value(QStringLiteral("password-file")));
     if (!password.IsSet())
         return Fail(QStringLiteral("no password configured: set ORVANE_PLANNER_PASSWORD or give "
                                    "--password-file; the planner does not serve without one"));
@@ -85,12 +86,15 @@ int Serve(QCoreApplication& app, const QCommandLineParser& p, const QString& db)
             return Fail(QStringLiteral("--demo-sport takes 0 (tennis), 2 (badminton) or 3 "
                                        "(table tennis)"));
         if (DemoLeague::Seed(store, sport, TClock::Today()))
-            Print(stdout, QStringLiteral("seeded the demo league (sport %1) into %2").arg(sport).arg(db));
+            Print(stdout,
+                  QStringLiteral("seeded the demo league (sport %1) into %2").arg(sport).arg(db));
         else
-            Print(stdout, QStringLiteral("%1 already holds a tournament; --demo left it alone").arg(db));
+            Print(stdout,
+                  QStringLiteral("%1 already holds a tournament; --demo left it alone").arg(db));
     }
 
-    TPlannerPusher pusher({db, password.Text(), pushPort, TPlannerPusher::DefaultPingIntervalMs, 3000});
+    TPlannerPusher pusher(
+        {db, password.Text(), pushPort, TPlannerPusher::DefaultPingIntervalMs, 3000});
     TPlannerService service(password, db);
     service.SetOnLogin([&pusher](const QHostAddress& desk) { pusher.Remember(desk); });
     service.SetOnChanged([&pusher](const QHostAddress& by) { pusher.TournamentChanged(by); });
@@ -161,8 +165,9 @@ int Run(QCoreApplication& app) {
             const QByteArray bytes = SnapshotFile::Export(store);
             QFile out;
             const QString target = p.value(QStringLiteral("output"));
-            const bool ok = target.isEmpty() ? out.open(stdout, QIODevice::WriteOnly)
-                                             : (out.setFileName(target), out.open(QIODevice::WriteOnly));
+            const bool ok = target.isEmpty()
+                                ? out.open(stdout, QIODevice::WriteOnly)
+                                : (out.setFileName(target), out.open(QIODevice::WriteOnly));
             if (!ok || out.write(bytes) != bytes.size() || !out.flush())
                 return Fail(QStringLiteral("cannot write the snapshot: %1").arg(out.errorString()));
             return 0;

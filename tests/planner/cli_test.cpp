@@ -36,7 +36,8 @@ TRun RunPlanner(const QStringList& args, const QString& password = {}) {
 
 TEST(CliTest, ServeRefusesToStartWithoutAPassword) {
     TTempDatabase db;
-    const TRun r = RunPlanner({QStringLiteral("serve"), QStringLiteral("--db"), db.File(), QStringLiteral("--port"), QStringLiteral("0")});
+    const TRun r = RunPlanner({QStringLiteral("serve"), QStringLiteral("--db"), db.File(),
+                               QStringLiteral("--port"), QStringLiteral("0")});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_TRUE(r.Err.contains(u"no password configured")) << r.Err.toStdString();
 }
@@ -51,8 +52,12 @@ TEST(CliTest, ImportAndExportRoundTripAndAMalformedImportChangesNothing) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(snapshot);
     }
-    ASSERT_EQ(RunPlanner({QStringLiteral("import"), QStringLiteral("--db"), db.File(), in}).ExitCode, 0);
-    ASSERT_EQ(RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.File(), QStringLiteral("-o"), out}).ExitCode, 0);
+    ASSERT_EQ(
+        RunPlanner({QStringLiteral("import"), QStringLiteral("--db"), db.File(), in}).ExitCode, 0);
+    ASSERT_EQ(RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.File(),
+                          QStringLiteral("-o"), out})
+                  .ExitCode,
+              0);
     TRZMCXml original, exported;
     original.LoadFromBytes(snapshot);
     ASSERT_TRUE(exported.LoadFromFile(out));
@@ -67,7 +72,10 @@ TEST(CliTest, ImportAndExportRoundTripAndAMalformedImportChangesNothing) {
     EXPECT_EQ(bad.ExitCode, 1);
     EXPECT_TRUE(bad.Err.contains(u"not well-formed")) << bad.Err.toStdString();
     const QString again = db.Dir.filePath(QStringLiteral("again.xml"));
-    ASSERT_EQ(RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.File(), QStringLiteral("-o"), again}).ExitCode, 0);
+    ASSERT_EQ(RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.File(),
+                          QStringLiteral("-o"), again})
+                  .ExitCode,
+              0);
     QFile a(out), b(again);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());
@@ -85,8 +93,9 @@ TEST(CliTest, ServeListensSeedsTheDemoAndStopsCleanlyOnSigterm) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVANE_PLANNER_PASSWORD"), QStringLiteral("from-env"));
     p.setProcessEnvironment(env);
-    p.start(kPlanner, {QStringLiteral("serve"), QStringLiteral("--db"), db.File(), QStringLiteral("--port"),
-                       QStringLiteral("0"), QStringLiteral("--demo"), QStringLiteral("--password-file"), passwordFile});
+    p.start(kPlanner, {QStringLiteral("serve"), QStringLiteral("--db"), db.File(),
+                       QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"),
+                       QStringLiteral("--password-file"), passwordFile});
     QString out;
     while (!out.contains(u"listening on") && p.waitForReadyRead(20000))
         out += QString::fromLocal8Bit(p.readAllStandardOutput());
@@ -101,8 +110,10 @@ TEST(CliTest, ServeListensSeedsTheDemoAndStopsCleanlyOnSigterm) {
     desk.SetServerName(QStringLiteral("127.0.0.1"));
     desk.SetServerPort(port);
     TRZMCXml ok, refused;
-    EXPECT_TRUE(desk.SendXml(TRZMCXml(QStringLiteral("LOGIN"), QStringLiteral("from-file"), {}), ok));
-    EXPECT_FALSE(desk.SendXml(TRZMCXml(QStringLiteral("LOGIN"), QStringLiteral("from-env"), {}), refused));
+    EXPECT_TRUE(
+        desk.SendXml(TRZMCXml(QStringLiteral("LOGIN"), QStringLiteral("from-file"), {}), ok));
+    EXPECT_FALSE(
+        desk.SendXml(TRZMCXml(QStringLiteral("LOGIN"), QStringLiteral("from-env"), {}), refused));
 
     ::kill(pid_t(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(20000));

@@ -52,7 +52,8 @@ TEST_P(DemoTest, SeedsOnlyAnEmptyDatabaseAndEveryReferenceResolves) {
     for (int g = 0; g < t->Nodes().Count(); ++g) {
         const TXMLNode* group = t->Nodes().Items(g);
         for (int c = 0; c < group->Nodes().Count(); ++c)
-            ids[group->AttributeAsString(u"ID")].insert(x.GetItemAsInteger(group->Nodes().Items(c), u"ID"));
+            ids[group->AttributeAsString(u"ID")].insert(
+                x.GetItemAsInteger(group->Nodes().Items(c), u"ID"));
     }
     for (int g = 0; g < t->Nodes().Count(); ++g) {
         const TXMLNode* group = t->Nodes().Items(g);
@@ -65,7 +66,8 @@ TEST_P(DemoTest, SeedsOnlyAnEmptyDatabaseAndEveryReferenceResolves) {
                 const int ref = x.GetItemAsInteger(child, item);
                 if (ref != 0) {
                     EXPECT_TRUE(ids[kTargets[item]].contains(ref))
-                        << group->AttributeAsString(u"ID").toStdString() << " " << item.toStdString() << " " << ref;
+                        << group->AttributeAsString(u"ID").toStdString() << " "
+                        << item.toStdString() << " " << ref;
                 }
             }
         }
@@ -75,7 +77,8 @@ TEST_P(DemoTest, SeedsOnlyAnEmptyDatabaseAndEveryReferenceResolves) {
     QHash<int, QString> settings;
     const TXMLNode* sg = x.GetGroup(t, u"Settings");
     for (int i = 0; i < sg->Nodes().Count(); ++i)
-        settings[x.GetItemAsInteger(sg->Nodes().Items(i), u"ID")] = x.GetItemAsString(sg->Nodes().Items(i), u"Value");
+        settings[x.GetItemAsInteger(sg->Nodes().Items(i), u"ID")] =
+            x.GetItemAsString(sg->Nodes().Items(i), u"Value");
     for (int id : {1000, 1001, 1004, 1007, 1008, 1092, 1093, 1104, 1111})
         EXPECT_TRUE(settings.contains(id)) << id;
     EXPECT_EQ(settings[1004].toInt(), GetParam());

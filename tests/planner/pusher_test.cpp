@@ -86,7 +86,8 @@ TEST(PushTest, AWrongPasswordIsAFailedPush) {
     const QHostAddress local(QHostAddress::LocalHost);
     const quint16 port = quint16(desk.Base.ListeningPort());
     EXPECT_TRUE(TPlannerPusher::Push(local, port, QStringLiteral("PING"), kPassword, {}, 1000));
-    EXPECT_FALSE(TPlannerPusher::Push(local, port, QStringLiteral("PING"), QStringLiteral("x"), {}, 1000));
+    EXPECT_FALSE(
+        TPlannerPusher::Push(local, port, QStringLiteral("PING"), QStringLiteral("x"), {}, 1000));
 }
 
 } // namespace

@@ -46,14 +46,16 @@ protected:
     }
 
     // Sends one request; returns SendXml's verdict and leaves the reply in `reply`.
-    bool Send(const QString& action, const QString& password, const QString& code,
-              TRZMCXml& reply, const std::function<void(TRZMCXml&)>& fill = {}) {
+    bool Send(const QString& action, const QString& password, const QString& code, TRZMCXml& reply,
+              const std::function<void(TRZMCXml&)>& fill = {}) {
         TRZMCXml request(action, password, code);
         if (fill)
             fill(request);
         return desk.SendXml(request, reply);
     }
-    int Result(const TRZMCXml& reply) { return reply.GetItemAsInteger(reply.ActionNode(), u"Result"); }
+    int Result(const TRZMCXml& reply) {
+        return reply.GetItemAsInteger(reply.ActionNode(), u"Result");
+    }
 
     TTempDatabase db;
     std::unique_ptr<TPlannerService> service;
@@ -94,11 +96,14 @@ TEST_F(ServerTest, LoginSnapshotUpdateRefreshAndRestart) {
     auto check = [this](const char* when) {
         SCOPED_TRACE(when);
         TRZMCXml refresh;
-        ASSERT_TRUE(Send(QStringLiteral("SENDTOURNAMENTINFO"), kPassword, SnapshotTournamentCode(), refresh));
+        ASSERT_TRUE(Send(QStringLiteral("SENDTOURNAMENTINFO"), kPassword, SnapshotTournamentCode(),
+                         refresh));
         const TXMLNode* rubber = Child(refresh, QStringLiteral("PlayerMatches"), 1);
         EXPECT_EQ(refresh.GetItemAsInteger(rubber, u"Winner"), 2);
         EXPECT_EQ(refresh.GetItemAsInteger(rubber, u"CourtID"), 5);
-        EXPECT_EQ(refresh.GetItemAsInteger(Child(refresh, QStringLiteral("Courts"), 5), u"SubMatchID"), 1);
+        EXPECT_EQ(
+            refresh.GetItemAsInteger(Child(refresh, QStringLiteral("Courts"), 5), u"SubMatchID"),
+            1);
     };
     check("refresh");
     StopServer();
@@ -115,14 +120,32 @@ TEST_F(ServerTest, ErrorResults) {
         const char* Message;
     };
     const TCase cases[] = {
-        {"login with a wrong password", QStringLiteral("LOGIN"), QStringLiteral("guess"), {}, 3, nullptr},
-        {"login with the password's prefix", QStringLiteral("LOGIN"), kPassword.left(3), {}, 3, nullptr},
-        {"snapshot with a wrong password", QStringLiteral("SENDTOURNAMENTINFO"), {}, code, 3, nullptr},
-        {"snapshot of another tournament", QStringLiteral("SENDTOURNAMENTINFO"), kPassword, QStringLiteral("OTHER"), 4, nullptr},
-        {"update for another tournament", QStringLiteral("SENDUPDATE"), kPassword, QStringLiteral("OTHER"), 4, nullptr},
+        {"login with a wrong password",
+         QStringLiteral("LOGIN"),
+         QStringLiteral("guess"),
+         {},
+         3,
+         nullptr},
+        {"login with the password's prefix",
+         QStringLiteral("LOGIN"),
+         kPassword.left(3),
+         {},
+         3,
+         nullptr},
+        {"snapshot with a wrong password",
+         QStringLiteral("SENDTOURNAMENTINFO"),
+         {},
+         code,
+         3,
+         nullptr},
+        {"snapshot of another tournament", QStringLiteral("SENDTOURNAMENTINFO"), kPassword,
+         QStringLiteral("OTHER"), 4, nullptr},
+        {"update for another tournament", QStringLiteral("SENDUPDATE"), kPassword,
+         QStringLiteral("OTHER"), 4, nullptr},
         {"update without tournament code", QStringLiteral("SENDUPDATE"), kPassword, {}, 4, nullptr},
         {"unknown action", QStringLiteral("DELETEALL"), kPassword, code, 2, "Unknown action"},
-        {"update without an Update group", QStringLiteral("SENDUPDATE"), kPassword, code, 2, "\"Update\""},
+        {"update without an Update group", QStringLiteral("SENDUPDATE"), kPassword, code, 2,
+         "\"Update\""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -132,7 +155,8 @@ TEST_F(ServerTest, ErrorResults) {
         EXPECT_EQ(reply.GetItemAsString(reply.ActionNode(), u"Action"), c.Action);
         EXPECT_EQ(TournamentOf(reply), nullptr) << "no snapshot with an error";
         if (c.Message)
-            EXPECT_TRUE(reply.GetItemAsString(reply.ActionNode(), u"Message").contains(QString::fromUtf8(c.Message)));
+            EXPECT_TRUE(reply.GetItemAsString(reply.ActionNode(), u"Message")
+                            .contains(QString::fromUtf8(c.Message)));
         else
             EXPECT_FALSE(reply.NodeExists(reply.ActionNode(), u"Message"));
     }
@@ -142,14 +166,15 @@ TEST_F(ServerTest, UpdateNamingAnUnknownRubberChangesNothing) {
     TRZMCXml before;
     ASSERT_TRUE(Send(QStringLiteral("SENDTOURNAMENTINFO"), kPassword, QString(), before));
     TRZMCXml reply;
-    EXPECT_FALSE(Send(QStringLiteral("SENDUPDATE"), kPassword, SnapshotTournamentCode(), reply,
-                      [](TRZMCXml& r) {
-                          RubberUpdate(r, 2, 1, 6); // valid on its own
-                          TXMLNode* t = r.GetGroup(r.GetGroup(r.XmlRoot(), u"Update"), u"Tournament");
-                          r.AddPlayerMatch(t, 999999, 9, 1, 1);
-                      }));
+    EXPECT_FALSE(Send(
+        QStringLiteral("SENDUPDATE"), kPassword, SnapshotTournamentCode(), reply, [](TRZMCXml& r) {
+            RubberUpdate(r, 2, 1, 6); // valid on its own
+            TXMLNode* t = r.GetGroup(r.GetGroup(r.XmlRoot(), u"Update"), u"Tournament");
+            r.AddPlayerMatch(t, 999999, 9, 1, 1);
+        }));
     EXPECT_EQ(Result(reply), 2);
-    EXPECT_TRUE(reply.GetItemAsString(reply.ActionNode(), u"Message").contains(u"PlayerMatch 999999"));
+    EXPECT_TRUE(
+        reply.GetItemAsString(reply.ActionNode(), u"Message").contains(u"PlayerMatch 999999"));
     TRZMCXml after;
     ASSERT_TRUE(Send(QStringLiteral("SENDTOURNAMENTINFO"), kPassword, QString(), after));
     EXPECT_EQ(Canonical(after), Canonical(before));
@@ -171,7 +196,9 @@ QByteArray RawExchange(quint16 port, const QByteArray& bytes) {
 }
 
 TEST_F(ServerTest, BadInputIsAnsweredOrClosedAndTheServerCarriesOn) {
-    auto framed = [](const QByteArray& body) { return RZMCFraming::LengthPrefix(quint32(body.size())) + body; };
+    auto framed = [](const QByteArray& body) {
+        return RZMCFraming::LengthPrefix(quint32(body.size())) + body;
+    };
     auto gz = [](const char* xml) { return Gzip::Compress(QByteArray(xml)); };
     struct TCase {
         const char* Name;
@@ -186,7 +213,8 @@ TEST_F(ServerTest, BadInputIsAnsweredOrClosedAndTheServerCarriesOn) {
         {"truncated gzip member", framed(Gzip::Compress(QByteArray(5000, 'a')).left(30)), false},
         {"document that is no envelope", framed(gz("<?xml version=\"1.0\"?><HELLO/>")), false},
         {"gzip bomb", framed(Gzip::Compress(QByteArray(80 << 20, '<'))), false},
-        {"envelope without Action", framed(gz("<KESTROXML VERSION=\"1.0\"><GROUP ID=\"Header\"/></KESTROXML>")), true},
+        {"envelope without Action",
+         framed(gz("<KESTROXML VERSION=\"1.0\"><GROUP ID=\"Header\"/></KESTROXML>")), true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

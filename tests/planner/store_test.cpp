@@ -65,16 +65,28 @@ TEST_F(StoreTest, MalformedImportChangesNothingAndSaysWhy) {
     };
     const TCase cases[] = {
         {"reference to an unknown draw",
-         [](TRZMCXml& d) { SetItem(d, Child(d, QStringLiteral("Matches"), 20), QStringLiteral("DrawID"), QStringLiteral("999")); },
+         [](TRZMCXml& d) {
+             SetItem(d, Child(d, QStringLiteral("Matches"), 20), QStringLiteral("DrawID"),
+                     QStringLiteral("999"));
+         },
          "Match 20: DrawID 999 names nothing in \"draws\""},
         {"duplicate ID",
-         [](TRZMCXml& d) { SetItem(d, Child(d, QStringLiteral("Players"), 2), QStringLiteral("ID"), QStringLiteral("1")); },
+         [](TRZMCXml& d) {
+             SetItem(d, Child(d, QStringLiteral("Players"), 2), QStringLiteral("ID"),
+                     QStringLiteral("1"));
+         },
          "Player 1: appears twice"},
         {"integer item that is no integer",
-         [](TRZMCXml& d) { SetItem(d, Child(d, QStringLiteral("PlayerMatches"), 5), QStringLiteral("MatchTypeID"), QStringLiteral("x1")); },
+         [](TRZMCXml& d) {
+             SetItem(d, Child(d, QStringLiteral("PlayerMatches"), 5), QStringLiteral("MatchTypeID"),
+                     QStringLiteral("x1"));
+         },
          "PlayerMatch 5: MatchTypeID \"x1\" is not an integer"},
         {"bool item that is no bool",
-         [](TRZMCXml& d) { SetItem(d, Child(d, QStringLiteral("ScoringFormats"), 1), QStringLiteral("IsDefault"), QStringLiteral("yes")); },
+         [](TRZMCXml& d) {
+             SetItem(d, Child(d, QStringLiteral("ScoringFormats"), 1), QStringLiteral("IsDefault"),
+                     QStringLiteral("yes"));
+         },
          "ScoringFormat 1: IsDefault"},
         {"eight sets",
          [](TRZMCXml& d) {
@@ -84,7 +96,10 @@ TEST_F(StoreTest, MalformedImportChangesNothingAndSaysWhy) {
          },
          "PlayerMatch 7: has"},
         {"current rubber that does not exist",
-         [](TRZMCXml& d) { SetItem(d, Child(d, QStringLiteral("Courts"), 2), QStringLiteral("SubMatchID"), QStringLiteral("777777")); },
+         [](TRZMCXml& d) {
+             SetItem(d, Child(d, QStringLiteral("Courts"), 2), QStringLiteral("SubMatchID"),
+                     QStringLiteral("777777"));
+         },
          "SubMatchID 777777"},
         {"no Result group",
          [](TRZMCXml& d) { d.GetGroup(d.XmlRoot(), u"Result")->SetName(QStringLiteral("Other")); },
@@ -131,7 +146,8 @@ TEST(SchemaTest, VersionIsRecordedAndANewerFileIsRefused) {
         QSqlQuery q(store.Database());
         ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
         EXPECT_EQ(q.value(0).toInt(), PlannerSchema::CurrentVersion);
-        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(PlannerSchema::CurrentVersion + 1)));
+        ASSERT_TRUE(q.exec(
+            QStringLiteral("PRAGMA user_version = %1").arg(PlannerSchema::CurrentVersion + 1)));
     }
     EXPECT_THROW(TPlannerStore{db.File()}, EPlannerError);
 }

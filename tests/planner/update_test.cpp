@@ -129,10 +129,15 @@ TEST_F(UpdateTest, AnEntryThatCannotBeAppliedRefusesTheWholeUpdate) {
         {"court holding an unknown rubber", [](TUpdate& u) { u.Court(1, 31337); },
          "Court 1: SubMatchID 31337 names no rubber"},
         {"winner out of range",
-         [](TUpdate& u) { u.Xml.AddIntegerItem(u.Rubber(2, 9, 1, 2), QStringLiteral("Winner"), 9); },
+         [](TUpdate& u) {
+             u.Xml.AddIntegerItem(u.Rubber(2, 9, 1, 2), QStringLiteral("Winner"), 9);
+         },
          "Winner 9 is out of range"},
         {"winner that is no number",
-         [](TUpdate& u) { u.Xml.AddStringItem(u.Rubber(2, 9, 1, 2), QStringLiteral("Winner"), QStringLiteral("2; DROP TABLE")); },
+         [](TUpdate& u) {
+             u.Xml.AddStringItem(u.Rubber(2, 9, 1, 2), QStringLiteral("Winner"),
+                                 QStringLiteral("2; DROP TABLE"));
+         },
          "Winner \"2; DROP TABLE\" is not an integer"},
         {"negative score", [](TUpdate& u) { u.Xml.AddSet(u.Rubber(2, 9, 1, 2), -3, 6, -1); },
          "T1 -3 is out of range"},
@@ -149,7 +154,9 @@ TEST_F(UpdateTest, AnEntryThatCannotBeAppliedRefusesTheWholeUpdate) {
          },
          "Note is longer than"},
         {"entry without ID",
-         [](TUpdate& u) { u.Xml.AddGroup(u.Xml.GetGroup(u.T, u"Courts"), QStringLiteral("Court")); },
+         [](TUpdate& u) {
+             u.Xml.AddGroup(u.Xml.GetGroup(u.T, u"Courts"), QStringLiteral("Court"));
+         },
          "Court #"},
     };
     for (const TCase& c : cases) {
@@ -164,7 +171,8 @@ TEST_F(UpdateTest, AnEntryThatCannotBeAppliedRefusesTheWholeUpdate) {
             store->ApplyUpdate(u.Xml);
             ADD_FAILURE() << "applied";
         } catch (const EPlannerError& e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Expected))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Expected)))
+                << e.Message().toStdString();
         }
     }
     EXPECT_EQ(store->Revision(), revision);
@@ -181,7 +189,8 @@ TEST_F(UpdateTest, EveryOffendingEntryIsNamed) {
         FAIL() << "applied";
     } catch (const EPlannerError& e) {
         for (const char* who : {"PlayerMatch 999991", "PlayerMatch 999992", "Court 77777"})
-            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(who))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(who)))
+                << e.Message().toStdString();
     }
 }
 
