@@ -88,7 +88,14 @@ template <class Ch> bool HasLineBreak(const Ch* b, const Ch* e) {
 // once it is full, new words are ordinary strings.
 class TXmlWordPool {
 public:
-    static TXmlWordPool& Instance() {
+    // Element and attribute names and attribute values.
+    static TXmlWordPool& Markup() {
+        static TXmlWordPool pool;
+        return pool;
+    }
+    // Very short element texts ("0", "1", "true", "-1"), kept apart so that a
+    // flood of distinct numbers cannot crowd the markup words out.
+    static TXmlWordPool& ShortTexts() {
         static TXmlWordPool pool;
         return pool;
     }
@@ -180,6 +187,7 @@ private:
     // Names, attribute values and short texts repeat endlessly in messages;
     // sharing one QString per distinct short value saves an allocation each.
     static constexpr size_t kInternKey = 32;
+    static constexpr size_t kShortText = 5;
     static constexpr size_t kInternSlots = 1024;
     struct TInternSlot {
         size_t Length = 0;
@@ -265,7 +273,9 @@ QString TXMLParser<Ch>::Intern(const Ch* b, const Ch* e, size_t maxLength, bool 
             return Make(b, e);
         wide[i] = char16_t(c);
     }
-    QString v = markup ? TXmlWordPool::Instance().Find(wide, n, h) : QString();
+    QString v = markup           ? TXmlWordPool::Markup().Find(wide, n, h)
+                : n <= kShortText ? TXmlWordPool::ShortTexts().Find(wide, n, h)
+                                  : QString();
     if (v.isNull())
         v = QString(reinterpret_cast<const QChar*>(wide), qsizetype(n));
     std::memcpy(slot.Key, b, n * sizeof(Ch));
