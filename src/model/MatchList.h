@@ -9,7 +9,7 @@ class TMatch;
 class TPlayer;
 class TSubMatch;
 
-enum TMatchSort {
+enum TMatchSort : int {
     msTime = 0,
     msTimeMatchOrder = 1,
     msMatchNrTime = 2,
