@@ -202,9 +202,7 @@ std::unique_ptr<TLeague> BuildLeague(int targetMatches) {
         const TMatch::TTeamScore score = p.Match->CalculateTeamScore();
         p.Match->SetScores(1, 1, score.Score1);
         p.Match->SetScores(1, 2, score.Score2);
-        p.Match->SetWinner(score.Score1 > score.Score2   ? 1
-                           : score.Score1 < score.Score2 ? 2
-                                                         : 3);
+        p.Match->SetWinner(score.Score1 > score.Score2 ? 1 : score.Score1 < score.Score2 ? 2 : 3);
     }
     t.ClassifyAllMatches();
     return league;
@@ -228,8 +226,9 @@ void BM_ClassifyAllMatches(benchmark::State& state) {
     state.counters["matches"] = league.TeamMatches;
     state.counters["rubbers"] = league.Rubbers;
     // Time per team match: compare medium and large for growth.
-    state.counters["per_match"] = benchmark::Counter(
-        league.TeamMatches, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_match"] =
+        benchmark::Counter(league.TeamMatches, benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ClassifyAllMatches)->Arg(kMedium)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 

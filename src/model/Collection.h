@@ -197,9 +197,7 @@ public:
 
     int Count() const { return int(FItems.size()); }
     bool IsEmpty() const { return FItems.isEmpty(); }
-    T* Items(int index) const {
-        return index >= 0 && index < Count() ? FItems.at(index) : nullptr;
-    }
+    T* Items(int index) const { return index >= 0 && index < Count() ? FItems.at(index) : nullptr; }
     T* operator[](int index) const { return Items(index); }
     T* First() const { return Items(0); }
     T* Last() const { return Items(Count() - 1); }

@@ -53,8 +53,10 @@ bool TDraw::IsRoundRobinType(int drawType) {
     case 9:
     case 12:
     case 13:
-    case 17: return true;
-    default: return false;
+    case 17:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -270,10 +270,14 @@ bool TMatch::IsMatch() const {
     const int column = FPlanning % 1000;
     switch (FDraw->DrawType()) {
     case 2:
-    case 17: return ordered;
-    case 8: return column > FDraw->DrawSize() ? ordered : true;
-    case 12: return column > 2 * FDraw->DrawSize() ? ordered : true;
-    default: return true;
+    case 17:
+        return ordered;
+    case 8:
+        return column > FDraw->DrawSize() ? ordered : true;
+    case 12:
+        return column > 2 * FDraw->DrawSize() ? ordered : true;
+    default:
+        return true;
     }
 }
 
@@ -402,7 +406,8 @@ TScoringFormat* TMatch::GetMatchScoringFormat() const {
         return FScoringFormat;
     const TStage* stage = FDraw ? FDraw->Stage() : nullptr;
     if (stage) {
-        TScoringFormat* f = MatchDrawType() == 2 ? stage->ScoringFormatCons() : stage->ScoringFormat();
+        TScoringFormat* f =
+            MatchDrawType() == 2 ? stage->ScoringFormatCons() : stage->ScoringFormat();
         if (f)
             return f;
     }
@@ -418,7 +423,9 @@ TMatch* TMatch::GetReverseMatch() const {
     const int size = FDraw->DrawSize();
     int planning = 0;
     switch (FDraw->DrawType()) {
-    case 2: planning = column * 1000 + row; break;
+    case 2:
+        planning = column * 1000 + row;
+        break;
     case 8:
         if (column > size)
             planning = (column - size) * 1000 + row + size;
@@ -427,12 +434,15 @@ TMatch* TMatch::GetReverseMatch() const {
         if (column > 2 * size)
             planning = (column - 2 * size) * 1000 + row + 2 * size;
         break;
-    case 17: planning = (FSource2->Planning() / 1000) * 1000 + FSource1->Planning() / 1000; break;
+    case 17:
+        planning = (FSource2->Planning() / 1000) * 1000 + FSource1->Planning() / 1000;
+        break;
     case 0:
     case 4:
     case 9:
     case 13:
-    case 16: return nullptr;
+    case 16:
+        return nullptr;
     default: {
         if (FDraw->DrawType() >= 19)
             return nullptr;

@@ -249,7 +249,6 @@ int Team2(const TMatch* a, const TMatch* b) {
     return Text(a->Team2(false, false, false), b->Team2(false, false, false));
 }
 
-
 template <class KeyOf, class Compare>
 void SortByKeys(QList<TMatch*>& items, KeyOf keyOf, Compare compare) {
     using TKey = decltype(keyOf(items.first()));
@@ -374,17 +373,27 @@ int TMatchList::CompareEndTime(const TMatch* a, const TMatch* b) {
 
 TMatchList::TCompare TMatchList::SortCompare() const {
     switch (FMatchSort) {
-    case msTimeMatchOrder: return CompareTimeMatchOrder;
-    case msMatchNrTime: return CompareMatchNrTime;
-    case msEventDrawTime: return CompareEventDrawTime;
-    case msDrawEventTime: return CompareDrawEventTime;
-    case msCourt: return CompareCourt;
-    case msLocation: return CompareLocation;
-    case msTeam1: return CompareTeam1;
-    case msTeam2: return CompareTeam2;
-    case msEndtime: return CompareEndTime;
+    case msTimeMatchOrder:
+        return CompareTimeMatchOrder;
+    case msMatchNrTime:
+        return CompareMatchNrTime;
+    case msEventDrawTime:
+        return CompareEventDrawTime;
+    case msDrawEventTime:
+        return CompareDrawEventTime;
+    case msCourt:
+        return CompareCourt;
+    case msLocation:
+        return CompareLocation;
+    case msTeam1:
+        return CompareTeam1;
+    case msTeam2:
+        return CompareTeam2;
+    case msEndtime:
+        return CompareEndTime;
     case msTime:
-    default: return CompareTime;
+    default:
+        return CompareTime;
     }
 }
 
@@ -507,14 +516,22 @@ namespace {
 
 int MatchTypeRank(int sport, int matchType) {
     switch (matchType) {
-    case 1: return sport == 2 ? 1 : 2;   // MS
-    case 2: return sport == 2 ? 2 : 1;   // WS
-    case 3: return sport == 2 ? 3 : 4;   // MD
-    case 4: return sport == 2 ? 4 : 3;   // WD
-    case 5: return 5;                    // XD
-    case 101: return 101;                // S
-    case 102: return 102;                // D
-    default: return 999;
+    case 1:
+        return sport == 2 ? 1 : 2; // MS
+    case 2:
+        return sport == 2 ? 2 : 1; // WS
+    case 3:
+        return sport == 2 ? 3 : 4; // MD
+    case 4:
+        return sport == 2 ? 4 : 3; // WD
+    case 5:
+        return 5; // XD
+    case 101:
+        return 101; // S
+    case 102:
+        return 102; // D
+    default:
+        return 999;
     }
 }
 

@@ -21,10 +21,14 @@ QString TMatch::ScoreText(bool reverse) const {
         if (reverse && (winner == 1 || winner == 2))
             winner = 3 - winner;
         switch (winner) {
-        case 1: return QStringLiteral(" Won");
-        case 2: return QStringLiteral(" Lost");
-        case 3: return QStringLiteral(" Draw");
-        default: return QString();
+        case 1:
+            return QStringLiteral(" Won");
+        case 2:
+            return QStringLiteral(" Lost");
+        case 3:
+            return QStringLiteral(" Draw");
+        default:
+            return QString();
         }
     };
     if (FScoreStatus == 1 || FScoreStatus == 6 || FScoreStatus == 15)
@@ -85,7 +89,8 @@ QString TMatch::ScoreText(bool reverse) const {
         if (roundRobin)
             text += resultWord();
         break;
-    default: break;
+    default:
+        break;
     }
     if (text.isEmpty() && FWinner != 0 && t && t->Show0_0())
         text = QStringLiteral("0-0");
@@ -180,11 +185,16 @@ TMatch::TTeamScore TMatch::CalculateTeamScore() const {
     }
 
     switch (t->SubPointsType()) {
-    case 0: return {rubberPoints1 + bonus1, rubberPoints2 + bonus2};
-    case 1: return {setPoints1 + bonus1, setPoints2 + bonus2};
-    case 4: return {games1 + bonus1, games2 + bonus2};
-    case 106: return {firstSet1, firstSet2};
-    default: return {};
+    case 0:
+        return {rubberPoints1 + bonus1, rubberPoints2 + bonus2};
+    case 1:
+        return {setPoints1 + bonus1, setPoints2 + bonus2};
+    case 4:
+        return {games1 + bonus1, games2 + bonus2};
+    case 106:
+        return {firstSet1, firstSet2};
+    default:
+        return {};
     }
 }
 

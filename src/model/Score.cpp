@@ -37,22 +37,36 @@ bool TScore::operator==(const TScore& other) const {
 QString ScoreStatusWord(int scoreStatus) {
     switch (scoreStatus) {
     case 1:
-    case 6: return QStringLiteral("w.o.");
-    case 2: return QStringLiteral("Ret.");
-    case 3: return QStringLiteral("Dis.");
-    case 4: return QStringLiteral("No Match");
-    case 5: return QStringLiteral("Penalties");
-    case 7: return QStringLiteral("Abandoned");
+    case 6:
+        return QStringLiteral("w.o.");
+    case 2:
+        return QStringLiteral("Ret.");
+    case 3:
+        return QStringLiteral("Dis.");
+    case 4:
+        return QStringLiteral("No Match");
+    case 5:
+        return QStringLiteral("Penalties");
+    case 7:
+        return QStringLiteral("Abandoned");
     case 8:
     case 10:
-    case 11: return QStringLiteral("Def.");
-    case 9: return QStringLiteral("Not Played");
-    case 12: return QStringLiteral("Withdrawal");
-    case 13: return QStringLiteral("No Show");
-    case 14: return QStringLiteral("Extra Time");
-    case 15: return QStringLiteral("w.o. Medical");
-    case 21: return QStringLiteral("Promoted");
-    default: return QString();
+    case 11:
+        return QStringLiteral("Def.");
+    case 9:
+        return QStringLiteral("Not Played");
+    case 12:
+        return QStringLiteral("Withdrawal");
+    case 13:
+        return QStringLiteral("No Show");
+    case 14:
+        return QStringLiteral("Extra Time");
+    case 15:
+        return QStringLiteral("w.o. Medical");
+    case 21:
+        return QStringLiteral("Promoted");
+    default:
+        return QString();
     }
 }
 
@@ -67,48 +81,65 @@ int WinningScore(const TTournament& tournament, const TScoringFormat* format, in
 }
 
 int SetsToWin(const TTournament& tournament, const TScoringFormat* format) {
-    return format ? format->NumSetsToWin()
-                  : TScoringFormat::SetsToWinOf(tournament.NumSets());
+    return format ? format->NumSetsToWin() : TScoringFormat::SetsToWinOf(tournament.NumSets());
 }
 
 bool CompleteSport0(int type, int hi, int lo, bool byTwo) {
     switch (type) {
     case 101:
-    case 106: return (hi > 10 && byTwo) || (hi == 10 && lo < 9);
-    case 102: return hi == 1 && lo == 0;
+    case 106:
+        return (hi > 10 && byTwo) || (hi == 10 && lo < 9);
+    case 102:
+        return hi == 1 && lo == 0;
     case 103:
-    case 107: return (hi >= 8 && byTwo) || (hi == 7 && lo < 6);
-    case 105: return (hi >= 7 && byTwo) || (hi == 6 && lo < 5);
-    case 108: return (hi == 8 && lo <= 6) || (hi == 9 && (lo == 7 || lo == 8));
+    case 107:
+        return (hi >= 8 && byTwo) || (hi == 7 && lo < 6);
+    case 105:
+        return (hi >= 7 && byTwo) || (hi == 6 && lo < 5);
+    case 108:
+        return (hi == 8 && lo <= 6) || (hi == 9 && (lo == 7 || lo == 8));
     case 109:
-    case 114: return hi == 4 && lo < 4;
-    case 110: return hi == 10 && lo < 10;
-    case 112: return hi == 7 && lo <= 6;
-    case 113: return (hi > 15 && byTwo) || (hi == 15 && lo < 14);
-    default: return true;
+    case 114:
+        return hi == 4 && lo < 4;
+    case 110:
+        return hi == 10 && lo < 10;
+    case 112:
+        return hi == 7 && lo <= 6;
+    case 113:
+        return (hi > 15 && byTwo) || (hi == 15 && lo < 14);
+    default:
+        return true;
     }
 }
 
 bool CompleteSport2(int type, int setNr, int hi, int lo, bool byTwo) {
     switch (type) {
     case 0:
-    case 300: return (hi == 21 && lo < 20) || (hi > 21 && hi < 30 && byTwo) ||
-                     (hi == 30 && (lo == 28 || lo == 29));
-    case 301: return hi == 11 && lo <= 10;
+    case 300:
+        return (hi == 21 && lo < 20) || (hi > 21 && hi < 30 && byTwo) ||
+               (hi == 30 && (lo == 28 || lo == 29));
+    case 301:
+        return hi == 11 && lo <= 10;
     case 302:
         if (setNr != 5)
             return hi == 9 && lo < 9;
         return (hi == 5 && lo < 5) || (lo <= 1 && hi == lo + 3);
-    case 303: return hi == 15 && lo < 15;
-    case 304: return (hi == 11 && lo < 10) || (hi > 11 && hi <= 15 && byTwo) ||
-                     (hi == 15 && lo == 14);
-    case 305: return (hi == 13 && lo >= 10 && lo < 13) || (hi == 11 && lo < 10);
-    case 307: return hi % 11 == 0;
-    case 308: return hi % 15 == 0;
-    case 309: return (hi == 13 && lo > 10 && lo < 13) || (hi == 11 && lo < 10) ||
-                     (hi == 12 && lo == 10);
-    case 351: return (hi > 16 && byTwo) || (hi == 16 && lo < 15);
-    default: return true;
+    case 303:
+        return hi == 15 && lo < 15;
+    case 304:
+        return (hi == 11 && lo < 10) || (hi > 11 && hi <= 15 && byTwo) || (hi == 15 && lo == 14);
+    case 305:
+        return (hi == 13 && lo >= 10 && lo < 13) || (hi == 11 && lo < 10);
+    case 307:
+        return hi % 11 == 0;
+    case 308:
+        return hi % 15 == 0;
+    case 309:
+        return (hi == 13 && lo > 10 && lo < 13) || (hi == 11 && lo < 10) || (hi == 12 && lo == 10);
+    case 351:
+        return (hi > 16 && byTwo) || (hi == 16 && lo < 15);
+    default:
+        return true;
     }
 }
 
@@ -121,8 +152,10 @@ bool IsTiebreakSetType(int setType) {
     case 103:
     case 110:
     case 112:
-    case 113: return true;
-    default: return false;
+    case 113:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -141,13 +174,19 @@ bool IsSetComplete(const TTournament& tournament, const TScoringFormat* format, 
         return tournament.Sport() == 0 ? CompleteSport0(type, hi, lo, byTwo) : true;
     case 1:
         switch (type) {
-        case 204: return (hi == 9 && lo < 8) || (hi == 10 && (lo == 8 || lo == 9));
-        case 206: return hi == 11 && lo <= 10;
-        case 299: return true;
-        default: return c != 11 || (hi > 11 && hi - lo <= 2) || (hi == 11 && lo <= 10);
+        case 204:
+            return (hi == 9 && lo < 8) || (hi == 10 && (lo == 8 || lo == 9));
+        case 206:
+            return hi == 11 && lo <= 10;
+        case 299:
+            return true;
+        default:
+            return c != 11 || (hi > 11 && hi - lo <= 2) || (hi == 11 && lo <= 10);
         }
-    case 2: return CompleteSport2(type, setNr, hi, lo, byTwo);
-    case 3: return c != 11 || (hi > 11 && byTwo) || (hi == 11 && lo < 10);
+    case 2:
+        return CompleteSport2(type, setNr, hi, lo, byTwo);
+    case 3:
+        return c != 11 || (hi > 11 && byTwo) || (hi == 11 && lo < 10);
     case 4:
         if (type == 1101)
             return (hi > 15 && byTwo) || (hi == 15 && lo < 14);
@@ -158,7 +197,8 @@ bool IsSetComplete(const TTournament& tournament, const TScoringFormat* format, 
         if (type == 0)
             return (hi == 1 || hi == 5 || hi == 7 || hi == 10) && lo == 0;
         return true;
-    default: return true;
+    default:
+        return true;
     }
 }
 
@@ -198,7 +238,8 @@ int DetermineWinner(const TTournament& tournament, const TScore& score,
             return 2;
         return total1 > 0 ? 3 : 0;
     }
-    const int toWin = TScoringFormat::SetsToWinOf(format ? format->NumSets() : tournament.NumSets());
+    const int toWin =
+        TScoringFormat::SetsToWinOf(format ? format->NumSets() : tournament.NumSets());
     int winner = 0;
     bool level = false;
     if (format && format->SetType() == 299) {
@@ -247,20 +288,35 @@ TScore CalculatedScore(const TTournament& tournament, const TScoringFormat* form
         case 100:
         case 104:
         case 108:
-        case 114: r.Set(s, w, other == c || other == c - 1 ? c + 1 : c); break;
-        case 999: r.Set(s, w, c); break;
+        case 114:
+            r.Set(s, w, other == c || other == c - 1 ? c + 1 : c);
+            break;
+        case 999:
+            r.Set(s, w, c);
+            break;
         case 101:
         case 103:
         case 105:
         case 106:
         case 107:
-        case 113: r.Set(s, w, other < c - 2 ? c : other + 2); break;
-        case 102: r.Set(s, w, 1); break;
+        case 113:
+            r.Set(s, w, other < c - 2 ? c : other + 2);
+            break;
+        case 102:
+            r.Set(s, w, 1);
+            break;
         case 109:
-        case 111: r.Set(s, w, 4); break;
-        case 110: r.Set(s, w, 10); break;
-        case 112: r.Set(s, w, 7); break;
-        default: break;
+        case 111:
+            r.Set(s, w, 4);
+            break;
+        case 110:
+            r.Set(s, w, 10);
+            break;
+        case 112:
+            r.Set(s, w, 7);
+            break;
+        default:
+            break;
         }
     }
     return r;

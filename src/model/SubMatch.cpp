@@ -18,8 +18,10 @@ bool IsMark(QChar c) {
     switch (c.category()) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing: return true;
-    default: return false;
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -37,8 +39,8 @@ QString WithoutDiacritics(const QString& s) {
 }
 
 int ComparePartnerNames(const TPlayer* a, const TPlayer* b) {
-    if (int r = WithoutDiacritics(a->Name()).compare(WithoutDiacritics(b->Name()),
-                                                     Qt::CaseInsensitive))
+    if (int r =
+            WithoutDiacritics(a->Name()).compare(WithoutDiacritics(b->Name()), Qt::CaseInsensitive))
         return r;
     return WithoutDiacritics(a->FirstName())
         .compare(WithoutDiacritics(b->FirstName()), Qt::CaseInsensitive);
@@ -66,21 +68,36 @@ TSubMatch::~TSubMatch() {
 
 QString TSubMatch::MatchTypeAbbreviation(int matchType) {
     switch (matchType) {
-    case 1: return QStringLiteral("MS");
-    case 2: return QStringLiteral("WS");
-    case 3: return QStringLiteral("MD");
-    case 4: return QStringLiteral("WD");
-    case 5: return QStringLiteral("XD");
-    case 7: return QStringLiteral("QS");
-    case 11: return QStringLiteral("BS");
-    case 12: return QStringLiteral("GS");
-    case 13: return QStringLiteral("BD");
-    case 14: return QStringLiteral("GD");
-    case 17: return QStringLiteral("QD");
-    case 101: return QStringLiteral("S");
-    case 102: return QStringLiteral("D");
-    case 103: return QStringLiteral("T");
-    default: return QString();
+    case 1:
+        return QStringLiteral("MS");
+    case 2:
+        return QStringLiteral("WS");
+    case 3:
+        return QStringLiteral("MD");
+    case 4:
+        return QStringLiteral("WD");
+    case 5:
+        return QStringLiteral("XD");
+    case 7:
+        return QStringLiteral("QS");
+    case 11:
+        return QStringLiteral("BS");
+    case 12:
+        return QStringLiteral("GS");
+    case 13:
+        return QStringLiteral("BD");
+    case 14:
+        return QStringLiteral("GD");
+    case 17:
+        return QStringLiteral("QD");
+    case 101:
+        return QStringLiteral("S");
+    case 102:
+        return QStringLiteral("D");
+    case 103:
+        return QStringLiteral("T");
+    default:
+        return QString();
     }
 }
 
@@ -92,8 +109,10 @@ bool TSubMatch::IsDoublesType(int matchType) {
     case 13:
     case 14:
     case 17:
-    case 102: return true;
-    default: return false;
+    case 102:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -199,12 +218,15 @@ bool TSubMatch::IsGenderAllowed(int gender) const {
     case 2:
     case 4:
     case 12:
-    case 14: return gender != 1;
+    case 14:
+        return gender != 1;
     case 1:
     case 3:
     case 11:
-    case 13: return gender != 2;
-    default: return true;
+    case 13:
+        return gender != 2;
+    default:
+        return true;
     }
 }
 
@@ -314,7 +336,8 @@ int TSubMatch::TeamPoints(int side) const {
                 points += 1;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     const bool bonus = side == 1 ? FTeam1BonusMatch : FTeam2BonusMatch;
     if (t->EnableBonusMatchSelection() && bonus) {
@@ -409,14 +432,29 @@ QString TSubMatch::ScoreText(bool reverse) const {
         if (text.isEmpty())
             text = QStringLiteral("0-0");
         break;
-    case 7: word = QStringLiteral("Abandoned"); break;
-    case 1: word = QStringLiteral("w.o."); break;
-    case 9: word = QStringLiteral("Not Played"); break;
-    case 3: word = QStringLiteral("Dis."); break;
-    case 8: word = QStringLiteral("Def."); break;
-    case 5: word = QStringLiteral("Penalties"); break;
-    case 14: word = QStringLiteral("Extra Time"); break;
-    default: break;
+    case 7:
+        word = QStringLiteral("Abandoned");
+        break;
+    case 1:
+        word = QStringLiteral("w.o.");
+        break;
+    case 9:
+        word = QStringLiteral("Not Played");
+        break;
+    case 3:
+        word = QStringLiteral("Dis.");
+        break;
+    case 8:
+        word = QStringLiteral("Def.");
+        break;
+    case 5:
+        word = QStringLiteral("Penalties");
+        break;
+    case 14:
+        word = QStringLiteral("Extra Time");
+        break;
+    default:
+        break;
     }
     if (!word.isEmpty())
         text = text.isEmpty() ? word : text + u' ' + word;
@@ -487,8 +525,8 @@ QString TSubMatch::LogInfo() const {
     const QString team1 = FMatch ? FMatch->Team1(false, false, false) : QString();
     const QString team2 = FMatch ? FMatch->Team2(false, false, false) : QString();
     return QStringLiteral("Match[ID:%1] %2 %3-%4 - %5  %6-%7 [Score:%8][Winner:%9]")
-        .arg(QString::number(ID()), drawName, team1, team2, GetMatchTypeName(), names(1),
-             names(2), Score(), QString::number(FWinner));
+        .arg(QString::number(ID()), drawName, team1, team2, GetMatchTypeName(), names(1), names(2),
+             Score(), QString::number(FWinner));
 }
 
 void TSubMatch::Delete() {

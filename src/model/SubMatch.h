@@ -71,7 +71,9 @@ public:
     void SetScoreArray(const TScore& value) { FScores = value; }
     const TScore& CalcScores() const { return FCalcScores; }
     int GetCalcScores(int setNr, int playerNr) const { return FCalcScores.Get(setNr, playerNr); }
-    void SetCalcScores(int setNr, int playerNr, int value) { FCalcScores.Set(setNr, playerNr, value); }
+    void SetCalcScores(int setNr, int playerNr, int value) {
+        FCalcScores.Set(setNr, playerNr, value);
+    }
 
     int Winner() const { return FWinner; }
     void SetWinner(int value) { FWinner = value; }

@@ -105,7 +105,8 @@ void TTeamPlayFormat::Init(int playFormat, TMatch* match) {
         AddPlayers(2, 2);
         AddPlayers(3, 3);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

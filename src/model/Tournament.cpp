@@ -16,9 +16,9 @@ void TTournament::Clear() {
     // match leaving them one by one would cost a search each.
     FLocationFilter = nullptr;
     FCourtFilter = nullptr;
-    for (TMatchList* list : {&FScheduledMatches, &FUnscheduledMatches, &FFinishedMatches,
-                             &FFilteredScheduledMatches, &FFilteredUnscheduledMatches,
-                             &FFilteredFinishedMatches})
+    for (TMatchList* list :
+         {&FScheduledMatches, &FUnscheduledMatches, &FFinishedMatches, &FFilteredScheduledMatches,
+          &FFilteredUnscheduledMatches, &FFilteredFinishedMatches})
         list->Clear();
     FPlayersList.Clear();
     FTeamsList.Clear();
@@ -57,9 +57,8 @@ void TTournament::Clear() {
 }
 
 void TTournament::BuildStandingRules() {
-    static const char16_t* const names[] = {u"Points",  u"Team matches", u"Rubbers",
-                                            u"Sets",    u"Games",        u"Head to head",
-                                            u"Manual"};
+    static const char16_t* const names[] = {u"Points", u"Team matches", u"Rubbers", u"Sets",
+                                            u"Games",  u"Head to head", u"Manual"};
     FRules.clear();
     int id = 1;
     for (const char16_t* name : names)
@@ -79,12 +78,23 @@ void TTournament::InitSport(TSport sport, TTournamentType tournamentType) {
     static const TDefaults games{u"Games", 3, 6}, squash{u"Points", 5, 11},
         badminton{u"Points", 3, 21}, tableTennis{u"Points", 7, 11}, legs{u"Legs", 5, 6};
     switch (sport) {
-    case 0: d = &games; break;
-    case 1: d = &squash; break;
-    case 2: d = &badminton; break;
-    case 3: d = &tableTennis; break;
-    case 11: d = &legs; break;
-    default: break;
+    case 0:
+        d = &games;
+        break;
+    case 1:
+        d = &squash;
+        break;
+    case 2:
+        d = &badminton;
+        break;
+    case 3:
+        d = &tableTennis;
+        break;
+    case 11:
+        d = &legs;
+        break;
+    default:
+        break;
     }
     if (d) {
         FPointsName = QString::fromUtf16(d->PointsName);
@@ -393,10 +403,10 @@ void TTournament::SetStandingRules(const QString& value) {
 
 void TTournament::ForgetMatch(TMatch* match) {
     auto same = [match](const TMatch* m) { return m == match; };
-    for (TMatchList* list : {&FScheduledMatches, &FUnscheduledMatches, &FFinishedMatches,
-                             &FFilteredScheduledMatches, &FFilteredUnscheduledMatches,
-                             &FFilteredFinishedMatches, &FClassifyBatch.MatchListSave,
-                             &FKestroTransaction.MatchListSave})
+    for (TMatchList* list :
+         {&FScheduledMatches, &FUnscheduledMatches, &FFinishedMatches, &FFilteredScheduledMatches,
+          &FFilteredUnscheduledMatches, &FFilteredFinishedMatches, &FClassifyBatch.MatchListSave,
+          &FKestroTransaction.MatchListSave})
         list->RemoveIf(same);
 }
 

@@ -109,9 +109,7 @@ public:
     TClubs& Clubs() { return FClubs; }
     TScoringFormats& ScoringFormats() { return FScoringFormats; }
     TLeagueScoringFormats& LeagueScoringFormats() { return FLeagueScoringFormats; }
-    TLeagueScoringFormatItems& LeagueScoringFormatItems() {
-        return FLeagueScoringFormatItems;
-    }
+    TLeagueScoringFormatItems& LeagueScoringFormatItems() { return FLeagueScoringFormatItems; }
     TEventSubMatches& EventSubMatches() { return FEventSubMatches; }
     TTournamentDays& TournamentDays() { return FTournamentDays; }
     TPayments& Payments() { return FPayments; }

@@ -10,8 +10,7 @@
 // 1000, holding the team's entry) and team matches added on demand
 // (Planning = row x 1000 + column).
 struct TTestPoule {
-    explicit TTestPoule(TTournament& t, int teams, int drawType = 2, int drawID = 1)
-        : T(t) {
+    explicit TTestPoule(TTournament& t, int teams, int drawType = 2, int drawID = 1) : T(t) {
         Event = t.Events().Add();
         Event->SetID(drawID);
         Event->SetName(QStringLiteral("Liga"));

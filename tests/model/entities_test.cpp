@@ -160,7 +160,7 @@ TEST(Player, MembershipsAndTheirOrder) {
 TEST(Entry, Captions) {
     TTournament t;
     TCountry* den = t.Countries().AddCountry(52, QStringLiteral("Denmark"), QStringLiteral("DEN"),
-                                              QStringLiteral("DEN"), QStringLiteral("DNK"));
+                                             QStringLiteral("DEN"), QStringLiteral("DNK"));
     TEntry* e = t.Entries().Add();
     TPlayer* a = AddPlayer(t, QStringLiteral("Hansen"), QStringLiteral("Jens"), 1);
     a->SetCountry(den);
@@ -188,7 +188,8 @@ TEST(Countries, TheDesksTable) {
     EXPECT_EQ(c.FindKestroCode(QStringLiteral(" NED")), nullptr) << "compared unchanged";
     EXPECT_EQ(c.FindKestroCode(QStringLiteral("  ")), nullptr);
     EXPECT_EQ(c.ItemByID(2)->ISOCode(), QStringLiteral("ANT"));
-    EXPECT_EQ(c.FindKestroCode(QStringLiteral("ANT"))->Name(), QStringLiteral("Antigua and Barbuda"));
+    EXPECT_EQ(c.FindKestroCode(QStringLiteral("ANT"))->Name(),
+              QStringLiteral("Antigua and Barbuda"));
     EXPECT_EQ(c.FindKestroCode(QStringLiteral("ROM"))->Code(), QStringLiteral("ROU"));
     EXPECT_EQ(c.ItemByID(57)->ISOCode(), QString());
     EXPECT_EQ(c.ItemByID(161)->Code(), QStringLiteral("SLO"));

@@ -140,16 +140,24 @@ TEST_P(Lifetime, RandomDeletionsLeaveNoDanglingReference) {
     Build();
     std::mt19937 random(GetParam());
     const std::vector<std::function<bool()>> deleters = {
-        [&] { return Delete(t.Matches(), random); },   [&] { return Delete(t.SubMatches(), random); },
-        [&] { return Delete(t.Players(), random); },   [&] { return Delete(t.Teams(), random); },
-        [&] { return Delete(t.Courts(), random); },    [&] { return Delete(t.Locations(), random); },
-        [&] { return Delete(t.Draws(), random); },     [&] { return Delete(t.Events(), random); },
-        [&] { return Delete(t.Stages(), random); },    [&] { return Delete(t.Entries(), random); },
-        [&] { return Delete(t.Officials(), random); }, [&] { return Delete(t.Countries(), random); },
-        [&] { return Delete(t.Clubs(), random); },     [&] { return Delete(t.Links(), random); },
+        [&] { return Delete(t.Matches(), random); },
+        [&] { return Delete(t.SubMatches(), random); },
+        [&] { return Delete(t.Players(), random); },
+        [&] { return Delete(t.Teams(), random); },
+        [&] { return Delete(t.Courts(), random); },
+        [&] { return Delete(t.Locations(), random); },
+        [&] { return Delete(t.Draws(), random); },
+        [&] { return Delete(t.Events(), random); },
+        [&] { return Delete(t.Stages(), random); },
+        [&] { return Delete(t.Entries(), random); },
+        [&] { return Delete(t.Officials(), random); },
+        [&] { return Delete(t.Countries(), random); },
+        [&] { return Delete(t.Clubs(), random); },
+        [&] { return Delete(t.Links(), random); },
         [&] { return Delete(t.ScoringFormats(), random); },
         [&] { return Delete(t.LeagueScoringFormats(), random); },
-        [&] { return Delete(t.TeamPlayers(), random); }, [&] { return Delete(t.Leagues(), random); },
+        [&] { return Delete(t.TeamPlayers(), random); },
+        [&] { return Delete(t.Leagues(), random); },
     };
     for (int step = 0; step < 400; ++step) {
         deleters[random() % deleters.size()]();

@@ -87,7 +87,7 @@ TEST(Match, TeamNamesFollowHomeAndAway) {
     TTournament t;
     TTestPoule poule(t, 2);
     TCountry* ger = t.Countries().AddCountry(71, QStringLiteral("Germany"), QStringLiteral("GER"),
-                                              QStringLiteral("GER"), QStringLiteral("DEU"));
+                                             QStringLiteral("GER"), QStringLiteral("DEU"));
     poule.Teams[0]->SetCountry(ger);
     TStage* stage = t.Stages().Add();
     poule.Draw->SetStage(stage);

@@ -231,9 +231,9 @@ TEST(ScoreText, TeamMatch) {
         int Status;
         int Winner;
         const char16_t* Text;
-    } statuses[] = {{1, 1, u"w.o. Won"},       {6, 2, u"w.o. Lost"},  {15, 3, u"w.o. Medical Draw"},
-                    {4, 1, u"No Match"},        {7, 0, u"Abandoned"},  {12, 2, u"Withdrawal Lost"},
-                    {21, 1, u"Promoted Won"},   {13, 1, u"No Show Won"}};
+    } statuses[] = {{1, 1, u"w.o. Won"},      {6, 2, u"w.o. Lost"},   {15, 3, u"w.o. Medical Draw"},
+                    {4, 1, u"No Match"},      {7, 0, u"Abandoned"},   {12, 2, u"Withdrawal Lost"},
+                    {21, 1, u"Promoted Won"}, {13, 1, u"No Show Won"}};
     for (const auto& c : statuses) {
         SCOPED_TRACE(c.Status);
         m->SetScoreStatus(c.Status);
@@ -303,7 +303,7 @@ TEST(ScoringFormats, DefaultsAndLookups) {
     struct {
         int SetType;
         int Score;
-    } scores[] = {{101, 10}, {102, 1}, {112, 7}, {114, 4}, {105, 6}, {108, 8}, {113, 15},
+    } scores[] = {{101, 10}, {102, 1},  {112, 7},  {114, 4},  {105, 6},  {108, 8}, {113, 15},
                   {204, 9},  {206, 11}, {299, 21}, {351, 16}, {1000, 0}, {300, 21}};
     t.InitSport(2, ttRacquetLeague);
     for (const auto& c : scores) {
@@ -349,7 +349,8 @@ TEST(ScoringFormats, WhichFormatAMatchAndARubberUse) {
     item->SetScoringFormat(doublesFormat);
     TSubMatch* md = AddRubber(t, m, 3);
     TSubMatch* ms = AddRubber(t, m, 1);
-    EXPECT_EQ(md->GetMatchScoringFormat(), doublesFormat) << "the default scheme without an event's";
+    EXPECT_EQ(md->GetMatchScoringFormat(), doublesFormat)
+        << "the default scheme without an event's";
     EXPECT_EQ(ms->GetMatchScoringFormat(), fallback);
     TLeagueScoringFormat* eventScheme = t.LeagueScoringFormats().Add();
     poule.Event->SetLeagueScoringFormat(eventScheme);

@@ -24,8 +24,8 @@ TEST_F(Rubbers, MatchTypes) {
         int Type, No;
         const char16_t* Name;
         int Players;
-    } cases[] = {{1, 2, u"MS2", 1}, {5, 0, u"XD", 2},  {5, 2, u"XD2", 2}, {17, 1, u"QD1", 2},
-                 {103, 0, u"T", 3}, {101, 3, u"S3", 1}, {42, 0, u"", 1},  {42, 4, u"4", 1}};
+    } cases[] = {{1, 2, u"MS2", 1}, {5, 0, u"XD", 2},   {5, 2, u"XD2", 2}, {17, 1, u"QD1", 2},
+                 {103, 0, u"T", 3}, {101, 3, u"S3", 1}, {42, 0, u"", 1},   {42, 4, u"4", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Type);
         TSubMatch* s = AddRubber(t, m, c.Type, c.No);
@@ -127,11 +127,7 @@ TEST_F(Rubbers, TeamPointsBySubPointsType) {
         int SubPointsType;
         int Points1, Points2;
     } cases[] = {
-        {0, 2, 0},
-        {1, 2 + 0 + 2, 0 + 2 + 0},
-        {4, 16, 14},
-        {999, 2 + 0 + 2, 1 + 2 + 0},
-        {5, 0, 0},
+        {0, 2, 0}, {1, 2 + 0 + 2, 0 + 2 + 0}, {4, 16, 14}, {999, 2 + 0 + 2, 1 + 2 + 0}, {5, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.SubPointsType);

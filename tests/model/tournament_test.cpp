@@ -41,7 +41,8 @@ TEST_F(Classification, ListsByResultAndTime) {
     t.ClassifyAllMatches();
     EXPECT_EQ(Names(t.ScheduledMatches()), QStringList{QStringLiteral("12")});
     EXPECT_EQ(Names(t.UnscheduledMatches()), QStringList{QStringLiteral("13")});
-    EXPECT_EQ(Names(t.FinishedMatches()), (QStringList{QStringLiteral("23"), QStringLiteral("14")}));
+    EXPECT_EQ(Names(t.FinishedMatches()),
+              (QStringList{QStringLiteral("23"), QStringLiteral("14")}));
     EXPECT_EQ(Names(t.FilteredFinishedMatches()), Names(t.FinishedMatches()));
     // Rebuilding the filtered lists notifies the three lists, and so does the classification.
     const QList<TMatchList*> once{&t.FinishedMatches(), &t.ScheduledMatches(),
@@ -79,7 +80,8 @@ TEST_F(Classification, PositionNodesAndUnplayableMatchesAreInNoList) {
     TMatch* unplayable = poule.Match(1, 3);
     poule.Positions[2]->SetEntry(nullptr);
     t.ClassifyAllMatches();
-    for (TMatchList* list : {&t.ScheduledMatches(), &t.UnscheduledMatches(), &t.FinishedMatches()}) {
+    for (TMatchList* list :
+         {&t.ScheduledMatches(), &t.UnscheduledMatches(), &t.FinishedMatches()}) {
         for (const TMatch* p : poule.Positions)
             EXPECT_FALSE(list->Contains(p));
         EXPECT_FALSE(list->Contains(noSource));
@@ -149,7 +151,8 @@ TEST_F(Classification, ClassifyMatchesSortsOnceAndNotifiesOncePerList) {
         batch.Add(m);
     notified.clear();
     t.ClassifyMatches(batch);
-    EXPECT_EQ(Names(t.ScheduledMatches()), (QStringList{QStringLiteral("34"), QStringLiteral("12")}));
+    EXPECT_EQ(Names(t.ScheduledMatches()),
+              (QStringList{QStringLiteral("34"), QStringLiteral("12")}));
     EXPECT_EQ(Names(t.FinishedMatches()), QStringList{QStringLiteral("13")});
     EXPECT_TRUE(t.UnscheduledMatches().IsEmpty());
     EXPECT_EQ(notified, (QList<TMatchList*>{&t.FinishedMatches(), &t.ScheduledMatches(),
@@ -183,8 +186,8 @@ TEST(Tournament, GetMatchesPerDay) {
     TMatchList list;
     list.Add(nextDay);
     t.GetMatchesPerDay(day, list);
-    EXPECT_EQ(Names(list), (QStringList{QStringLiteral("13"), QStringLiteral("14"),
-                                        QStringLiteral("12")}));
+    EXPECT_EQ(Names(list),
+              (QStringList{QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("12")}));
     t.GetMatchesPerDay(nullptr, list);
     EXPECT_TRUE(list.IsEmpty());
 }
@@ -219,8 +222,11 @@ TEST(Tournament, InitSportSetsTheSportDefaults) {
         int Sport;
         const char16_t* PointsName;
         int NumSets, DefaultScore;
-    } cases[] = {{0, u"Games", 3, 6},  {1, u"Points", 5, 11}, {2, u"Points", 3, 21},
-                 {3, u"Points", 7, 11}, {11, u"Legs", 5, 6}};
+    } cases[] = {{0, u"Games", 3, 6},
+                 {1, u"Points", 5, 11},
+                 {2, u"Points", 3, 21},
+                 {3, u"Points", 7, 11},
+                 {11, u"Legs", 5, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Sport);
         t.InitSport(c.Sport, ttRacquetLeague);
