@@ -297,7 +297,11 @@ void TSnapshotBuilder::Structure() {
         const int e = d / kDrawsPerEvent;
         TXMLNode* dr = x.AddDraw(FT, drawId, FEventIds[size_t(e)],
                                  QStringLiteral("Gruppe %1").arg(QChar(u'A' + d % kDrawsPerEvent)));
-        x.AddIntegerItem(dr, QStringLiteral("DrawTypeID"), 2);
+        // A double round robin: both legs sit in the first half of the grid
+        // (home row, away column), where every cell is a real match. In a
+        // single round robin (type 2) the second leg's cells would be the
+        // mirror cells and count as no match at all.
+        x.AddIntegerItem(dr, QStringLiteral("DrawTypeID"), 8);
         x.AddIntegerItem(dr, QStringLiteral("DrawSize"), kTeamsPerDraw);
         x.AddIntegerItem(dr, QStringLiteral("DrawEndSize"), 0);
         x.AddIntegerItem(dr, QStringLiteral("StageID"), FStageIds[size_t(e)]);
