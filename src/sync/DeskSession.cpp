@@ -1,0 +1,443 @@
+#include "sync/DeskSession.h"
+
+#include "core/KestroError.h"
+#include "messaging/RZMCBase.h"
+#include "model/Tournament.h"
+#include "sync/Outbox.h"
+#include "sync/SenderLog.h"
+#include "sync/SnapshotLoader.h"
+#include "sync/mc_Data.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
+
+struct TDeskSession::TImpl {
+    TImpl(TDeskSessionView& view, const QString& dataFolder, TDeskSessionPorts ports);
+    ~TImpl();
+
+    QString CurrentServer() const;
+    void InstallEvents();
+    void LoadPending();
+    void LoadFrom(const TRZMCXml& reply, const QString& server);
+    void SendProgress(int status);
+    void Refused(const std::vector<TRefusedEntry>& refused);
+    void StoreFailed(const QString& error);
+    void UpdateWarning();
+    int CountQueued(const std::function<bool(const TUpdateEntry&)>& wanted) const;
+
+    TDeskSessionView& View;
+    const QString DataFolder;
+    const TDeskSessionPorts Ports;
+    std::function<QString()> ServerProvider;
+    QString LoginServer;
+    QString Code;
+    bool PushListening = false;
+    bool Stopped = false;
+
+    // Failed batches since the last delivered one.
+    bool LastBatchFailed = false;
+    // Refused entries the operator has not acknowledged with "Retry".
+    int UnseenRefused = 0;
+    int RefusedInMemory = 0;
+    bool WarningShown = false;
+    QString WarningText;
+
+    // The receiver of the sender's reports; queued calls to it are dropped
+    // once it is gone.
+    std::unique_ptr<QObject> Context;
+    std::unique_ptr<TTournament> Tournament;
+    std::unique_ptr<TRZMCBase> Base;
+    std::unique_ptr<TOutbox> Outbox;
+    std::unique_ptr<TSenderLog> SenderLog;
+    std::unique_ptr<TMCSendThread> Sender;
+    std::unique_ptr<TDM> DM;
+};
+
+namespace {
+
+QString SenderLogName() {
+    // Named after the program, as a log beside it would be; the program's
+    // folder is not writable on an installed system.
+    QString name;
+    if (QCoreApplication::instance())
+        name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("orvane-desk");
+    return name + QStringLiteral(".log");
+}
+
+} // namespace
+
+TDeskSession::TImpl::TImpl(TDeskSessionView& view, const QString& dataFolder,
+                           TDeskSessionPorts ports)
+    : View(view), DataFolder(dataFolder), Ports(ports) {
+    QDir().mkpath(DataFolder);
+    Context = std::make_unique<QObject>();
+    Tournament = std::make_unique<TTournament>();
+    Tournament->InitSport(0, ttRacquetLeague);
+    Tournament->InitTournamentInformations();
+
+    Base = std::make_unique<TRZMCBase>();
+    Base->SetServerPort(Ports.ServerPort);
+    if (Ports.PushPort >= 0) {
+        Base->SetLocalPort(Ports.PushPort);
+        try {
+            Base->SetEnabled(true);
+            PushListening = true;
+        } catch (const EKestroError& e) {
+            View.WriteLog(QStringLiteral("Push reception is off: %1").arg(e.Message()));
+        }
+    }
+
+    const QString outboxFile = QDir(DataFolder).filePath(QStringLiteral("Outbox.sqlite"));
+    try {
+        Outbox = std::make_unique<TOutbox>(outboxFile);
+    } catch (const EKestroError& e) {
+        View.WriteLog(e.Message() + QStringLiteral("; changes are kept in memory only"));
+    }
+    SenderLog = std::make_unique<TSenderLog>(QDir(DataFolder).filePath(SenderLogName()));
+
+    TMCSendThread::TCallbacks callbacks;
+    callbacks.OnProcess = [this](int status) { SendProgress(status); };
+    callbacks.OnRefused = [this](const std::vector<TRefusedEntry>& r) { Refused(r); };
+    callbacks.OnLog = [this](const QString& line) {
+        if (!Stopped)
+            View.WriteLog(line);
+    };
+    Sender = std::make_unique<TMCSendThread>(*Base, Outbox ? outboxFile : QString(), Context.get(),
+                                             std::move(callbacks));
+    DM = std::make_unique<TDM>(*Sender, Outbox.get(), *SenderLog);
+    DM->OnStoreFailed = [this](const QString& error) { StoreFailed(error); };
+    InstallEvents();
+    LoadPending();
+}
+
+TDeskSession::TImpl::~TImpl() {
+    // Nothing may reach the data module while the members go.
+    Tournament->OnUpdateMatchList = nullptr;
+    Tournament->OnSaveMatch = nullptr;
+    Tournament->OnSaveSubMatch = nullptr;
+    Tournament->OnSavePlayer = nullptr;
+    Tournament->OnSaveCourt = nullptr;
+    DM.reset();
+    Sender.reset();
+    Outbox.reset();
+    Base.reset();
+    Tournament.reset();
+    Context.reset();
+}
+
+QString TDeskSession::TImpl::CurrentServer() const {
+    return ServerProvider ? ServerProvider() : LoginServer;
+}
+
+void TDeskSession::TImpl::InstallEvents() {
+    TTournament& t = *Tournament;
+    t.OnUpdateMatchList = [this](TMatchList* list) { View.UpdateMatchListCount(list); };
+    t.OnSaveMatch = [this](TMatch* m) { DM->SaveMatch(m); };
+    t.OnSaveSubMatch = [this](TSubMatch* s) { DM->SaveSubMatch(s); };
+    t.OnSavePlayer = [this](TPlayer* p) { DM->SavePlayer(p); };
+    t.OnSaveCourt = [this](TCourt* c) { DM->SaveCourt(c); };
+}
+
+void TDeskSession::TImpl::LoadPending() {
+    if (!Outbox)
+        return;
+    std::vector<TOutbox::TPending> rows;
+    try {
+        rows = Outbox->Pending();
+    } catch (const EKestroError& e) {
+        View.WriteLog(e.Message());
+        return;
+    }
+    std::vector<TUpdateEntryPtr> byKind[4];
+    int count = 0;
+    for (TOutbox::TPending& row : rows) {
+        if (!row.Unreadable.isEmpty()) {
+            View.WriteLog(QStringLiteral("Outbox: entry %1 cannot be read and was set aside: %2")
+                              .arg(row.Entry.Seq)
+                              .arg(row.Unreadable));
+            try {
+                Outbox->MarkRejected(row.Entry.Seq, row.Unreadable);
+            } catch (const EKestroError& e) {
+                View.WriteLog(e.Message());
+            }
+            continue;
+        }
+        auto entry = std::make_shared<TUpdateEntry>(std::move(row.Entry));
+        entry->Key = NewUpdateKey();
+        byKind[int(KindOf(entry->Values)) - 1].push_back(std::move(entry));
+        ++count;
+    }
+    for (int k = 0; k < 4; ++k)
+        Sender->QueueOf(TUpdateKind(k + 1)).Append(byKind[k]);
+    if (count > 0)
+        View.WriteLog(QStringLiteral("%1 changes of an earlier session wait to be delivered; they "
+                                     "go out after a refresh from their server")
+                          .arg(count));
+    UpdateWarning();
+}
+
+void TDeskSession::TImpl::LoadFrom(const TRZMCXml& reply, const QString& server) {
+    DM->SetOrigin(server, Base->TournamentCode());
+    // Saves made by the load itself (partner order) reach the outbox in one go.
+    DM->BeginBatch();
+    TSnapshotLoader::THooks hooks;
+    hooks.OnCleared = [this] { InstallEvents(); };
+    hooks.OnTournamentCode = [this, &server](const QString& code) {
+        Base->SetTournamentCode(code);
+        DM->SetOrigin(server, code);
+    };
+    hooks.OnTournamentName = [this] { View.UpdateCaption(); };
+    hooks.OnSport = [this](int sport) { View.ApplySport(sport); };
+    hooks.OnClubName = [this](const QString& name) { View.SetClubName(name); };
+    hooks.OnLog = [this](const QString& line) { View.WriteLog(line); };
+    try {
+        TSnapshotLoader::Load(*Tournament, reply, hooks);
+    } catch (...) {
+        // An empty tournament is consistent; a half-built one may not be.
+        Tournament->Clear();
+        Tournament->ClassifyAllMatches();
+        DM->EndBatch();
+        throw;
+    }
+    DM->EndBatch();
+    Code = Base->TournamentCode();
+    TSendTarget target;
+    target.Endpoint = TRZMCEndpoint{server, Ports.ServerPort, Base->Password(), Code};
+    Sender->SetTarget(target);
+    View.RefreshCourtOverview();
+    View.FillLocationCombo();
+    View.ShowPlayerMatches();
+    UpdateWarning();
+}
+
+void TDeskSession::TImpl::SendProgress(int status) {
+    if (Stopped)
+        return;
+    switch (status) {
+    case 11: View.SetConnectionBusy(true); break;
+    case 0:
+        LastBatchFailed = false;
+        UpdateWarning();
+        break;
+    case 2:
+        LastBatchFailed = true;
+        UpdateWarning();
+        break;
+    case 12: View.SetConnectionBusy(false); break;
+    default: break;
+    }
+    View.SendProgress(status);
+}
+
+void TDeskSession::TImpl::Refused(const std::vector<TRefusedEntry>& refused) {
+    RefusedInMemory += int(refused.size());
+    if (Stopped)
+        return;
+    for (const TRefusedEntry& r : refused)
+        View.WriteLog(QStringLiteral("Update refused by the server, set aside: %1 %2: %3")
+                          .arg(KindName(r.Kind))
+                          .arg(r.ObjectID)
+                          .arg(r.Message.left(500)));
+    UnseenRefused += int(refused.size());
+    UpdateWarning();
+}
+
+void TDeskSession::TImpl::StoreFailed(const QString& error) {
+    if (Stopped)
+        return;
+    View.WriteLog(error + QStringLiteral("; the change is kept in memory until it is delivered"));
+    UpdateWarning();
+}
+
+int TDeskSession::TImpl::CountQueued(const std::function<bool(const TUpdateEntry&)>& wanted) const {
+    int n = 0;
+    for (const TSendQueue* q :
+         {&Sender->MatchList, &Sender->SubMatchList, &Sender->PlayerList, &Sender->CourtList})
+        n += q->CountIf(wanted);
+    return n;
+}
+
+void TDeskSession::TImpl::UpdateWarning() {
+    if (Stopped)
+        return;
+    QString text;
+    if (LastBatchFailed) {
+        text = WarningNotDelivered();
+    } else if (UnseenRefused > 0) {
+        text = WarningRejected();
+    } else if (CountQueued([](const TUpdateEntry& e) { return e.Seq == 0; }) > 0) {
+        text = WarningNotStored();
+    } else {
+        const std::optional<TSendTarget> target = Sender->Target();
+        const auto elsewhere = [&target](const TUpdateEntry& e) {
+            return !target || !target->Matches(e);
+        };
+        if (CountQueued(elsewhere) > 0)
+            text = WarningWaiting();
+    }
+    if (text.isEmpty()) {
+        if (WarningShown)
+            View.HideWarning();
+        WarningShown = false;
+        WarningText.clear();
+    } else if (!WarningShown || text != WarningText) {
+        WarningShown = true;
+        WarningText = text;
+        View.ShowWarning(text);
+    }
+}
+
+// --- the session --------------------------------------------------------------
+
+TDeskSession::TDeskSession(TDeskSessionView& view, const QString& dataFolder,
+                           TDeskSessionPorts ports)
+    : d(std::make_unique<TImpl>(view, dataFolder, ports)) {}
+
+TDeskSession::~TDeskSession() {
+    Shutdown();
+}
+
+void TDeskSession::SetServerProvider(std::function<QString()> provider) {
+    d->ServerProvider = std::move(provider);
+}
+
+int TDeskSession::Login(const QString& server, const QString& password) {
+    d->Base->SetServerName(server);
+    d->Base->SetPassword(password);
+    const TRZMCEndpoint to{server, d->Ports.ServerPort, password, QString()};
+    const TRZMCXml request(QStringLiteral("LOGIN"), password, QString());
+    TRZMCXml reply;
+    if (d->Base->SendXml(to, request, reply)) {
+        d->LoginServer = server;
+        return 1;
+    }
+    // Only a valid "REPLY" reaches `reply`; anything else reads as no connection.
+    const TXMLNode* action = reply.ActionNode();
+    if (!action)
+        return 2;
+    return reply.GetItemAsInteger(action, u"Result");
+}
+
+QString TDeskSession::LoginErrorText(int code) {
+    switch (code) {
+    case 2: return QStringLiteral("No connection could be made");
+    case 3: return QStringLiteral("Incorrect password");
+    default: return QStringLiteral("Unknown Error: %1").arg(code);
+    }
+}
+
+bool TDeskSession::RefreshTournament() {
+    const QString server = d->CurrentServer();
+    d->Base->SetServerName(server);
+    const TRZMCEndpoint to{server, d->Ports.ServerPort, d->Base->Password(),
+                           d->Base->TournamentCode()};
+    const TRZMCXml request(QStringLiteral("SENDTOURNAMENTINFO"), to.Password, to.TournamentCode);
+    TRZMCXml reply;
+    d->View.SetConnectionBusy(true);
+    struct TIdleAgain {
+        TDeskSessionView& View;
+        ~TIdleAgain() { View.SetConnectionBusy(false); }
+    } idle{d->View};
+    if (!d->Base->SendXml(to, request, reply)) {
+        d->View.WriteLog(QStringLiteral("Refresh Tournament - ERROR"));
+        return false;
+    }
+    d->View.WriteLog(QStringLiteral("Refresh Tournament - OK"));
+    d->LoadFrom(reply, server);
+    return true;
+}
+
+void TDeskSession::LoadTournament(const TRZMCXml& reply) {
+    d->LoadFrom(reply, d->CurrentServer());
+}
+
+void TDeskSession::Retry() {
+    d->Sender->Retry();
+    d->UnseenRefused = 0;
+    d->UpdateWarning();
+}
+
+void TDeskSession::Shutdown() {
+    if (d->Stopped)
+        return;
+    d->Stopped = true;
+    const int limit = d->Base->Timeout() + 500;
+    if (!d->Sender->Stop(limit, limit)) {
+        // Not reached: a broken-off exchange ends within its time-out. Should
+        // it not, the thread and what it uses are left alive rather than
+        // freed under it; the process is ending anyway.
+        (void)d->Sender.release();
+        (void)d->Base.release();
+        d->DM.reset();
+    }
+}
+
+TTournament& TDeskSession::Tournament() {
+    return *d->Tournament;
+}
+
+const TTournament& TDeskSession::Tournament() const {
+    return *d->Tournament;
+}
+
+TRZMCBase& TDeskSession::Base() {
+    return *d->Base;
+}
+
+TMCSendThread& TDeskSession::Sender() {
+    return *d->Sender;
+}
+
+QString TDeskSession::ServerName() const {
+    return d->LoginServer;
+}
+
+QString TDeskSession::TournamentCode() const {
+    return d->Code;
+}
+
+bool TDeskSession::PushListening() const {
+    return d->PushListening;
+}
+
+int TDeskSession::Timeout() const {
+    return d->Base->Timeout();
+}
+
+void TDeskSession::SetTimeout(int ms) {
+    d->Base->SetTimeout(ms);
+}
+
+int TDeskSession::PendingCount() const {
+    return d->CountQueued([](const TUpdateEntry&) { return true; });
+}
+
+int TDeskSession::RejectedCount() const {
+    if (d->Outbox) {
+        try {
+            return d->Outbox->RejectedCount();
+        } catch (const EKestroError&) {
+        }
+    }
+    return d->RefusedInMemory;
+}
+
+QString TDeskSession::WarningNotDelivered() {
+    return QStringLiteral("WARNING - SOME DATA COULD NOT BE DELIVERED TO ORVANE");
+}
+
+QString TDeskSession::WarningRejected() {
+    return QStringLiteral("WARNING - SOME DATA WAS REFUSED BY ORVANE (SEE THE LOG)");
+}
+
+QString TDeskSession::WarningNotStored() {
+    return QStringLiteral("WARNING - SOME DATA COULD NOT BE SAVED ON THIS COMPUTER");
+}
+
+QString TDeskSession::WarningWaiting() {
+    return QStringLiteral("WARNING - DATA OF AN EARLIER SESSION IS WAITING TO BE DELIVERED TO ORVANE");
+}
