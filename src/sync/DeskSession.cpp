@@ -218,7 +218,9 @@ void TDeskSession::TImpl::SendProgress(int status) {
     if (Stopped)
         return;
     switch (status) {
-    case 11: View.SetConnectionBusy(true); break;
+    case 11:
+        View.SetConnectionBusy(true);
+        break;
     case 0:
         LastBatchFailed = false;
         UpdateWarning();
@@ -227,8 +229,11 @@ void TDeskSession::TImpl::SendProgress(int status) {
         LastBatchFailed = true;
         UpdateWarning();
         break;
-    case 12: View.SetConnectionBusy(false); break;
-    default: break;
+    case 12:
+        View.SetConnectionBusy(false);
+        break;
+    default:
+        break;
     }
     View.SendProgress(status);
 }
@@ -324,9 +329,12 @@ int TDeskSession::Login(const QString& server, const QString& password) {
 
 QString TDeskSession::LoginErrorText(int code) {
     switch (code) {
-    case 2: return QStringLiteral("No connection could be made");
-    case 3: return QStringLiteral("Incorrect password");
-    default: return QStringLiteral("Unknown Error: %1").arg(code);
+    case 2:
+        return QStringLiteral("No connection could be made");
+    case 3:
+        return QStringLiteral("Incorrect password");
+    default:
+        return QStringLiteral("Unknown Error: %1").arg(code);
     }
 }
 
@@ -439,5 +447,6 @@ QString TDeskSession::WarningNotStored() {
 }
 
 QString TDeskSession::WarningWaiting() {
-    return QStringLiteral("WARNING - DATA OF AN EARLIER SESSION IS WAITING TO BE DELIVERED TO ORVANE");
+    return QStringLiteral(
+        "WARNING - DATA OF AN EARLIER SESSION IS WAITING TO BE DELIVERED TO ORVANE");
 }

@@ -88,8 +88,7 @@ public:
     // it holds the outbox and the sender log. A push port that cannot be
     // listened on is logged through the view and the desk runs without push
     // reception (PushListening() false).
-    TDeskSession(TDeskSessionView& view, const QString& dataFolder,
-                 TDeskSessionPorts ports = {});
+    TDeskSession(TDeskSessionView& view, const QString& dataFolder, TDeskSessionPorts ports = {});
     // Shutdown(), then frees the sender, the network component and the tournament.
     ~TDeskSession();
     TDeskSession(const TDeskSession&) = delete;

@@ -68,13 +68,15 @@ TOutbox::TOutbox(const QString& fileName) : FFileName(fileName) {
     FDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     try {
         if (!FDb.isValid())
-            throw EKestroError(QStringLiteral("Outbox: the SQLite driver for QtSql is not installed"));
+            throw EKestroError(
+                QStringLiteral("Outbox: the SQLite driver for QtSql is not installed"));
         if (!FDb.open())
             Fail(QStringLiteral("cannot open %1").arg(fileName), FDb.lastError());
         QSqlQuery mode(FDb);
         if (!mode.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !mode.next() ||
             mode.value(0).toString().toLower() != u"wal")
-            throw EKestroError(QStringLiteral("Outbox: %1 cannot use a write-ahead log").arg(fileName));
+            throw EKestroError(
+                QStringLiteral("Outbox: %1 cannot use a write-ahead log").arg(fileName));
         // A change is on the disk when Save returns, power cut or not.
         Exec(QStringLiteral("PRAGMA synchronous = FULL"));
         QSqlQuery version(FDb);
@@ -127,10 +129,11 @@ void TOutbox::Add(std::vector<TUpdateEntry*>& entries) {
     seqs.reserve(entries.size());
     {
         TWrite w(FDb);
-        QSqlQuery q = Prepare(FDb, QStringLiteral(
-                                       "INSERT INTO outbox (server, code, kind, object_id, data,"
-                                       " saved_at) VALUES (?, ?, ?, ?, ?, ?)"));
-        const QString now = TClock::Instance().CurrentDateTime().toUTC().toString(Qt::ISODateWithMs);
+        QSqlQuery q =
+            Prepare(FDb, QStringLiteral("INSERT INTO outbox (server, code, kind, object_id, data,"
+                                        " saved_at) VALUES (?, ?, ?, ?, ?, ?)"));
+        const QString now =
+            TClock::Instance().CurrentDateTime().toUTC().toString(Qt::ISODateWithMs);
         for (const TUpdateEntry* e : entries) {
             q.bindValue(0, e->Server);
             q.bindValue(1, e->TournamentCode);

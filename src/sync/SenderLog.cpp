@@ -6,8 +6,8 @@
 #include <QFile>
 
 QByteArray TSenderLog::FormatLine(const QString& message) {
-    QString line = TClock::Instance().CurrentDateTime().toString(QStringLiteral(
-        "yyyy/MM/dd hh:mm:ss.zzz"));
+    QString line =
+        TClock::Instance().CurrentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
     if (!message.isEmpty())
         line += QStringLiteral(": ") + message;
     line += QStringLiteral("\r\n");

@@ -145,8 +145,7 @@ private:
         return int(d);
     }
     [[noreturn]] static void Fail(const char* key, const char* what) {
-        throw EKestroError(QStringLiteral("Stored update: \"%1\" is %2")
-                               .arg(S(key), S(what)));
+        throw EKestroError(QStringLiteral("Stored update: \"%1\" is %2").arg(S(key), S(what)));
     }
 
     QJsonObject FO;
@@ -254,10 +253,14 @@ int ObjectIDOf(const TUpdateValues& values) {
 
 QString KindName(TUpdateKind kind) {
     switch (kind) {
-    case TUpdateKind::Match: return QStringLiteral("match");
-    case TUpdateKind::SubMatch: return QStringLiteral("playermatch");
-    case TUpdateKind::Player: return QStringLiteral("player");
-    case TUpdateKind::Court: return QStringLiteral("court");
+    case TUpdateKind::Match:
+        return QStringLiteral("match");
+    case TUpdateKind::SubMatch:
+        return QStringLiteral("playermatch");
+    case TUpdateKind::Player:
+        return QStringLiteral("player");
+    case TUpdateKind::Court:
+        return QStringLiteral("court");
     }
     return QString();
 }
@@ -323,16 +326,19 @@ TUpdateValues DecodeValues(TUpdateKind kind, QByteArrayView data) {
                                .arg(error.offset));
     const TReader r(doc.object());
     switch (kind) {
-    case TUpdateKind::Match: return DecodeMatch(r);
-    case TUpdateKind::SubMatch: return DecodeSubMatch(r);
-    case TUpdateKind::Player: return TPlayerValues{r.Int("ID")};
-    case TUpdateKind::Court: return TCourtValues{r.Int("ID"), r.Str("Name"), r.Int("SubMatchID")};
+    case TUpdateKind::Match:
+        return DecodeMatch(r);
+    case TUpdateKind::SubMatch:
+        return DecodeSubMatch(r);
+    case TUpdateKind::Player:
+        return TPlayerValues{r.Int("ID")};
+    case TUpdateKind::Court:
+        return TCourtValues{r.Int("ID"), r.Str("Name"), r.Int("SubMatchID")};
     }
     throw EKestroError(QStringLiteral("Stored update: unknown kind %1").arg(int(kind)));
 }
 
-std::unique_ptr<TRZMCXml> BuildUpdateMessage(const QString& password,
-                                             const QString& tournamentCode,
+std::unique_ptr<TRZMCXml> BuildUpdateMessage(const QString& password, const QString& tournamentCode,
                                              const std::vector<TUpdateEntryPtr>& entries) {
     auto x = std::make_unique<TRZMCXml>(QStringLiteral("SENDUPDATE"), password, tournamentCode);
     TXMLNode* update = x->AddGroup(x->XmlRoot(), QStringLiteral("Update"));

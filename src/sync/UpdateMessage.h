@@ -122,6 +122,5 @@ using TUpdateEntryPtr = std::shared_ptr<const TUpdateEntry>;
 // a group "Update" under the root, "Tournament" inside it, and one child per
 // entry in the entity groups "Matches", "PlayerMatches", "Courts" (in this
 // order, each only when it has members, entries in the order given).
-std::unique_ptr<TRZMCXml> BuildUpdateMessage(const QString& password,
-                                             const QString& tournamentCode,
+std::unique_ptr<TRZMCXml> BuildUpdateMessage(const QString& password, const QString& tournamentCode,
                                              const std::vector<TUpdateEntryPtr>& entries);

@@ -63,8 +63,7 @@ int TSendQueue::CountIf(const std::function<bool(const TUpdateEntry&)>& wanted) 
 
 TMCSendThread::TMCSendThread(TRZMCBase& base, const QString& outboxFile, QObject* receiver,
                              TCallbacks callbacks)
-    : FBase(base), FOutboxFile(outboxFile), FReceiver(receiver),
-      FCallbacks(std::move(callbacks)),
+    : FBase(base), FOutboxFile(outboxFile), FReceiver(receiver), FCallbacks(std::move(callbacks)),
       FStartTime(quint32(TClock::Instance().MonotonicMs())) {
     start();
 }
@@ -77,10 +76,14 @@ TMCSendThread::~TMCSendThread() {
 
 TSendQueue& TMCSendThread::QueueOf(TUpdateKind kind) {
     switch (kind) {
-    case TUpdateKind::Match: return MatchList;
-    case TUpdateKind::SubMatch: return SubMatchList;
-    case TUpdateKind::Player: return PlayerList;
-    case TUpdateKind::Court: return CourtList;
+    case TUpdateKind::Match:
+        return MatchList;
+    case TUpdateKind::SubMatch:
+        return SubMatchList;
+    case TUpdateKind::Player:
+        return PlayerList;
+    case TUpdateKind::Court:
+        return CourtList;
     }
     return MatchList;
 }
@@ -163,10 +166,9 @@ std::vector<TUpdateEntryPtr> TMCSendThread::TakeBatch(const TSendTarget& target)
     // The oldest entries first when a backlog is cut into several batches;
     // keys grow in the order of saving.
     if (int(batch.size()) > MaxBatchEntries) {
-        std::stable_sort(batch.begin(), batch.end(),
-                         [](const TUpdateEntryPtr& a, const TUpdateEntryPtr& b) {
-                             return a->Key < b->Key;
-                         });
+        std::stable_sort(
+            batch.begin(), batch.end(),
+            [](const TUpdateEntryPtr& a, const TUpdateEntryPtr& b) { return a->Key < b->Key; });
         batch.resize(size_t(MaxBatchEntries));
     }
     return batch;
@@ -174,8 +176,8 @@ std::vector<TUpdateEntryPtr> TMCSendThread::TakeBatch(const TSendTarget& target)
 
 TMCSendThread::TExchange TMCSendThread::Send(const TSendTarget& target,
                                              const std::vector<TUpdateEntryPtr>& entries) {
-    const std::unique_ptr<TRZMCXml> message = BuildUpdateMessage(
-        target.Endpoint.Password, target.Endpoint.TournamentCode, entries);
+    const std::unique_ptr<TRZMCXml> message =
+        BuildUpdateMessage(target.Endpoint.Password, target.Endpoint.TournamentCode, entries);
     TRZMCXml reply;
     if (FBase.SendXml(target.Endpoint, *message, reply))
         return {TOutcome::Delivered, {}};
@@ -254,14 +256,17 @@ bool TMCSendThread::Bisect(const TSendTarget& target, const std::vector<TUpdateE
             return false;
         const TExchange e = Send(target, half);
         switch (e.Outcome) {
-        case TOutcome::Delivered: Forget(half); break;
+        case TOutcome::Delivered:
+            Forget(half);
+            break;
         case TOutcome::Refused:
             if (half.size() == 1)
                 SetAside(half.front(), e.Message, refused);
             else if (!Bisect(target, half, refused))
                 return false;
             break;
-        case TOutcome::Failed: return false;
+        case TOutcome::Failed:
+            return false;
         }
     }
     return true;

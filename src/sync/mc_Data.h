@@ -32,7 +32,8 @@ public:
     void Append(TUpdateEntryPtr entry);
     void Append(const std::vector<TUpdateEntryPtr>& entries);
     // The entries for which `wanted` holds, in queue order.
-    std::vector<TUpdateEntryPtr> Snapshot(const std::function<bool(const TUpdateEntry&)>& wanted) const;
+    std::vector<TUpdateEntryPtr>
+    Snapshot(const std::function<bool(const TUpdateEntry&)>& wanted) const;
     // Removes exactly the entries with these keys.
     void Remove(const std::unordered_set<quint64>& keys);
     int Count() const;

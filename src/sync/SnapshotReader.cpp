@@ -1,0 +1,421 @@
+#include "sync/SnapshotReader.h"
+
+#include "model/Country.h"
+#include "model/Tournament.h"
+
+#include <algorithm>
+#include <cmath>
+
+void TSnapshotItems::Read(const TXMLNode* element) {
+    std::fill(FSlots.begin(), FSlots.end(), nullptr);
+    FSets = nullptr;
+    for (const TXMLNode* child : element->Nodes()) {
+        const TXMLAttribute* id = child->FindAttribute(u"ID");
+        if (!id)
+            continue;
+        const QStringView name = id->Value();
+        if (child->Name().compare(u"ITEM", Qt::CaseInsensitive) == 0) {
+            for (size_t i = 0; i < FNames.size(); ++i) {
+                if (FNames[i].size() == name.size() &&
+                    FNames[i].compare(name, Qt::CaseInsensitive) == 0) {
+                    if (!FSlots[i])
+                        FSlots[i] = child;
+                    break;
+                }
+            }
+        } else if (!FSets && child->Name().compare(u"GROUP", Qt::CaseInsensitive) == 0 &&
+                   name.compare(u"Sets", Qt::CaseInsensitive) == 0) {
+            FSets = child;
+        }
+    }
+}
+
+void TSnapshotReader::Problem(const QString& kind, const QString& line) {
+    if (++FProblems[kind] <= MaxLoggedPerKind)
+        Log(line);
+}
+
+std::int64_t TSnapshotReader::Money(double value, const QString& what) {
+    const double scaled = std::round(value * 10000.0);
+    // 2^63 itself is out of range: the bound is exclusive.
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9223372036854775808.0) {
+        Problem(QStringLiteral("money"),
+                QStringLiteral("Snapshot: %1 is out of range and was read as 0").arg(what));
+        return 0;
+    }
+    return std::int64_t(scaled);
+}
+
+TCountry* TSnapshotReader::Country(const QString& code) {
+    // Players share a handful of countries; the table is searched once per code.
+    auto it = FCountries.constFind(code);
+    if (it != FCountries.cend())
+        return *it;
+    TCountry* c = T.Countries().FindKestroCode(code);
+    FCountries.insert(code, c);
+    return c;
+}
+
+void TSnapshotReader::Scores(const TXMLNode* sets, bool withTiebreak, TScore& score) const {
+    score.Clear();
+    if (!sets)
+        return;
+    static constexpr QStringView kNames[] = {u"T1", u"T2", u"TB"};
+    TSnapshotItems items(kNames);
+    int setNr = 0;
+    for (const TXMLNode* set : sets->Nodes()) {
+        if (++setNr > TScore::MaxSets)
+            break;
+        items.Read(set);
+        score.Set(setNr, TScore::Side1, items.Int(0));
+        score.Set(setNr, TScore::Side2, items.Int(1));
+        if (withTiebreak)
+            score.Set(setNr, TScore::Tiebreak, TXMLNode::TextAsInteger(items[2], -1));
+    }
+}
+
+// --- entity groups in reference order ----------------------------------------
+
+void TSnapshotReader::Days() {
+    const TXMLNode* group = Group(u"Tournamentdays");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID", u"Date"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TTournamentDay* d = T.TournamentDays().Add();
+        d->SetID(s.Int(0));
+        d->SetDate(s.Date(1));
+    }
+}
+
+void TSnapshotReader::ScoringFormats() {
+    const TXMLNode* group = Group(u"ScoringFormats");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID",          u"Name",  u"NumSets",  u"SetType",
+                                             u"LastSetType", u"Score", u"IsDefault"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TScoringFormat* f = T.ScoringFormats().Add();
+        f->SetID(s.Int(0));
+        f->SetName(s.Str(1));
+        f->SetNumSets(s.Int(2));
+        f->SetSetType(s.Int(3));
+        f->SetLastSetType(s.Int(4));
+        f->AssignScore(s.Int(5));
+        f->SetIsDefault(s.Bool(6));
+    }
+}
+
+void TSnapshotReader::LeagueScoringFormats() {
+    const TXMLNode* group = Group(u"LeagueScoringFormats");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID", u"Name", u"IsDefault"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TLeagueScoringFormat* f = T.LeagueScoringFormats().Add();
+        f->SetID(s.Int(0));
+        f->SetName(s.Str(1));
+        f->SetIsDefault(s.Bool(2));
+    }
+}
+
+void TSnapshotReader::LeagueScoringFormatItems() {
+    const TXMLNode* group = Group(u"LeagueScoringFormatItems");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID", u"LeagueScoringFormatID", u"ScoringFormatID",
+                                             u"MatchTypeID"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TLeagueScoringFormatItem* i = T.LeagueScoringFormatItems().Add();
+        i->SetID(s.Int(0));
+        i->SetLeagueScoringFormat(T.LeagueScoringFormats().ItemByID(s.Int(1)));
+        i->SetScoringFormat(T.ScoringFormats().ItemByID(s.Int(2)));
+        i->SetMatchType(s.Int(3));
+    }
+}
+
+void TSnapshotReader::Locations() {
+    const TXMLNode* group = Group(u"Locations");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID", u"Name"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TLocation* l = T.Locations().Add();
+        l->SetID(s.Int(0));
+        l->SetName(s.Str(1));
+    }
+}
+
+void TSnapshotReader::Courts() {
+    const TXMLNode* group = Group(u"Courts");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID", u"Name", u"LocationID"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TCourt* c = T.Courts().Add();
+        c->SetID(s.Int(0));
+        c->SetName(s.Str(1));
+        c->SetLocation(T.Locations().ItemByID(s.Int(2)));
+    }
+}
+
+void TSnapshotReader::Officials() {
+    const TXMLNode* group = Group(u"Officials");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID", u"Name", u"FirstName", u"Country"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TOfficial* o = T.Officials().Add();
+        o->SetID(s.Int(0));
+        o->SetName(s.Str(1));
+        o->SetFirstName(s.Str(2));
+        o->SetCountry(Country(s.Str(3)));
+    }
+}
+
+void TSnapshotReader::Leagues() {
+    const TXMLNode* group = Group(u"Leagues");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID", u"Name"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TLeague* l = T.Leagues().Add();
+        l->SetID(s.Int(0));
+        l->SetName(s.Str(1));
+    }
+}
+
+void TSnapshotReader::Events() {
+    const TXMLNode* group = Group(u"Events");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID",
+                                             u"Name",
+                                             u"GameTypeID",
+                                             u"GenderID",
+                                             u"Fee",
+                                             u"LeagueID",
+                                             u"LeagueScoringFormatID",
+                                             u"LeaguePlayFormat"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TEvent* e = T.Events().Add();
+        e->SetID(s.Int(0));
+        e->SetName(s.Str(1));
+        e->SetEventType(s.Int(2));
+        e->SetGender(s.Int(3));
+        e->SetFee(Money(s.Float(4, FS), QStringLiteral("the fee of event %1").arg(e->ID())));
+        e->SetLeague(T.Leagues().ItemByID(s.Int(5)));
+        e->SetLeagueScoringFormat(T.LeagueScoringFormats().ItemByID(s.Int(6)));
+        e->SetLeaguePlayFormat(s.Int(7));
+    }
+}
+
+void TSnapshotReader::Stages() {
+    const TXMLNode* group = Group(u"Stages");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {
+        u"ID",           u"Name",          u"EventID",          u"StageType",
+        u"DisplayOrder", u"ScoringFormat", u"ScoringFormatCons"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TStage* st = T.Stages().Add();
+        st->SetID(s.Int(0));
+        st->SetName(s.Str(1));
+        st->SetEvent(T.Events().ItemByID(s.Int(2)));
+        st->SetStageType(s.Int(3));
+        st->SetDisplayOrder(s.Int(4));
+        st->SetScoringFormat(T.ScoringFormats().ItemByID(s.Int(5)));
+        st->SetScoringFormatCons(T.ScoringFormats().ItemByID(s.Int(6)));
+    }
+}
+
+void TSnapshotReader::Draws() {
+    const TXMLNode* group = Group(u"Draws");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID",
+                                             u"Name",
+                                             u"EventID",
+                                             u"DrawTypeID",
+                                             u"DrawSize",
+                                             u"DrawEndSize",
+                                             u"StageID",
+                                             u"ConsolationTypeID",
+                                             u"LastFeedInRound",
+                                             u"PlayOffSize",
+                                             u"Position",
+                                             u"ConsolationPlayOffSize",
+                                             u"DisplayOrder",
+                                             u"LocationID",
+                                             u"CourtID"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TDraw* d = T.Draws().Add();
+        d->SetID(s.Int(0));
+        d->SetName(s.Str(1));
+        d->SetEvent(T.Events().ItemByID(s.Int(2)));
+        d->SetDrawType(s.Int(3));
+        d->SetDrawSize(s.Int(4));
+        d->SetDrawEndSize(s.Int(5));
+        d->SetStage(T.Stages().ItemByID(s.Int(6)));
+        d->SetConsolation(s.Int(7));
+        d->SetLastFeedInRound(s.Int(8));
+        d->SetPlayOffSize(s.Int(9));
+        d->SetPosition(s.Int(10));
+        d->SetConsolationPlayOffSize(s.Int(11));
+        d->SetDisplayOrder(s.Int(12));
+        d->SetLocation(T.Locations().ItemByID(s.Int(13)));
+        d->SetCourt(T.Courts().ItemByID(s.Int(14)));
+    }
+}
+
+void TSnapshotReader::Teams() {
+    const TXMLNode* group = Group(u"Teams");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID", u"MemberID", u"Name", u"Country"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TPlayer* p = T.Teams().Add();
+        p->SetPlayerType(TPlayer::ptTeam);
+        p->SetID(s.Int(0));
+        p->SetMemberID(s.Str(1));
+        p->SetName(s.Str(2));
+        p->SetCountry(Country(s.Str(3)));
+    }
+}
+
+void TSnapshotReader::Players() {
+    const TXMLNode* group = Group(u"Players");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID",       u"MemberID", u"Lastname", u"Firstname",
+                                             u"GenderID", u"Country",  u"BackNr"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TPlayer* p = T.Players().Add();
+        p->SetPlayerType(TPlayer::ptPlayer);
+        p->SetID(s.Int(0));
+        p->SetMemberID(s.Str(1));
+        p->SetName(s.Str(2));
+        p->SetFirstName(s.Str(3));
+        p->SetGender(s.Int(4));
+        p->SetCountry(Country(s.Str(5)));
+        p->SetBackNr(s.Int(6));
+    }
+}
+
+void TSnapshotReader::TeamPlayers() {
+    const TXMLNode* group = Group(u"TeamPlayers");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"PlayerID", u"TeamID", u"Role", u"PlayerOrder"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TPlayer* player = T.Players().ItemByID(s.Int(0));
+        TPlayer* team = T.Teams().ItemByID(s.Int(1));
+        if (!player || !team)
+            continue;
+        TTeamPlayer* tp = T.TeamPlayers().Add();
+        tp->SetPlayer(player);
+        tp->SetTeam(team);
+        tp->SetRole(s.Int(2));
+        tp->SetPlayerOrder(s.Int(3));
+    }
+}
+
+void TSnapshotReader::Payments() {
+    const TXMLNode* group = Group(u"Payments");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID",          u"PlayerID",    u"Amount",
+                                             u"PaymentDate", u"PaymentType", u"Code"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TPayment* p = T.Payments().Add();
+        p->SetID(s.Int(0));
+        p->SetPlayer(T.Players().ItemByID(s.Int(1)));
+        p->SetAmount(
+            Money(s.Float(2, FS), QStringLiteral("the amount of payment %1").arg(p->ID())));
+        p->SetPaymentDate(s.Date(3));
+        p->SetPaymentType(s.Int(4));
+        p->SetCode(s.Str(5));
+    }
+}
+
+void TSnapshotReader::Entries() {
+    const TXMLNode* group = Group(u"Entries");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID", u"EventID", u"Player1ID"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TEntry* e = T.Entries().Add();
+        e->SetID(s.Int(0));
+        e->SetEvent(T.Events().ItemByID(s.Int(1)));
+        // A league entry is a team.
+        e->SetPlayer1(T.Teams().ItemByID(s.Int(2)));
+    }
+}
+
+void TSnapshotReader::StageEntries() {
+    const TXMLNode* group = Group(u"StageEntries");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID",    u"EntryID", u"StageID", u"Seed1",
+                                             u"Seed2", u"SeedTB",  u"Status"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TStageEntry* e = T.StageEntries().Add();
+        e->SetID(s.Int(0));
+        e->SetEntry(T.Entries().ItemByID(s.Int(1)));
+        e->SetStage(T.Stages().ItemByID(s.Int(2)));
+        e->SetSeed1(s.Int(3));
+        e->SetSeed2(s.Int(4));
+        e->SetSeedTB(s.Int(5));
+        e->SetStatus(s.Int(6));
+    }
+}
+
+void TSnapshotReader::Links() {
+    const TXMLNode* group = Group(u"Links");
+    if (!group)
+        return;
+    static constexpr QStringView kNames[] = {u"ID", u"Name", u"DrawID", u"Position"};
+    TSnapshotItems s(kNames);
+    for (const TXMLNode* child : group->Nodes()) {
+        s.Read(child);
+        TLink* l = T.Links().Add();
+        l->SetID(s.Int(0));
+        l->SetName(s.Str(1));
+        l->SetSourceDraw(T.Draws().ItemByID(s.Int(2)));
+        l->SetSourceRanking(s.Int(3));
+    }
+}
