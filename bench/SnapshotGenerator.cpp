@@ -1,5 +1,7 @@
 #include "SnapshotGenerator.h"
 
+#include "BenchRandom.h"
+
 #include "core/DateTime.h"
 
 #include <QStringList>
@@ -10,25 +12,7 @@
 
 namespace {
 
-// splitmix64: the same sequence with every compiler and standard library,
-// which the standard distributions do not promise.
-class TRandom {
-public:
-    explicit TRandom(std::uint64_t seed) : FState(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return int(Next() % std::uint64_t(n)); }
-    int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
-    bool Percent(int p) { return Below(100) < p; }
-    template <class T, size_t N> const T& Pick(const T (&items)[N]) { return items[Below(int(N))]; }
-
-private:
-    std::uint64_t FState;
-};
+using TRandom = TBenchRandom;
 
 constexpr std::uint64_t kSeed = 0x4F7256616E65ull;
 constexpr int kTeamsPerDraw = 8;

@@ -1,6 +1,7 @@
 // The tournament model of a generated league, built directly in memory (no
 // snapshot parsing): classification of every match, reclassification of one
 // match after a result change, and lookup by ID.
+#include "BenchRandom.h"
 #include "core/DateTime.h"
 #include "model/Tournament.h"
 
@@ -13,20 +14,7 @@
 
 namespace {
 
-class TRandom {
-public:
-    explicit TRandom(std::uint64_t seed) : FState(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return int(Next() % std::uint64_t(n)); }
-
-private:
-    std::uint64_t FState;
-};
+using TRandom = TBenchRandom;
 
 // Rubbers of a team match: two men's and two women's singles, one men's and
 // one women's doubles, two mixed doubles.

@@ -110,13 +110,9 @@ void TMatch::CacheUpdate() {
 
 void TMatch::InitCalcScore() {
     const TTournament* t = Tournament();
-    const int pointsType = t ? t->PointsType() : 0;
-    // Only these points types complete a score; the others need no format.
-    if (pointsType != 10 && pointsType != 102 && pointsType != 300) {
-        FCalcScores = FScores;
-        return;
-    }
-    FCalcScores = CalculatedScore(*t, GetMatchScoringFormat(), FScores, FWinner, FScoreStatus);
+    FCalcScores = CompletesCalculatedScores(t)
+                      ? CalculatedScore(*t, GetMatchScoringFormat(), FScores, FWinner, FScoreStatus)
+                      : FScores;
 }
 
 TMatch::TTeamScore TMatch::CalculateTeamScore() const {

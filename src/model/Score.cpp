@@ -255,6 +255,11 @@ int DetermineWinner(const TTournament& tournament, const TScore& score,
     return played > 0 && level ? 3 : winner;
 }
 
+bool CompletesCalculatedScores(const TTournament* tournament) {
+    const int pointsType = tournament ? tournament->PointsType() : 0;
+    return pointsType == 10 || pointsType == 102 || pointsType == 300;
+}
+
 TScore CalculatedScore(const TTournament& tournament, const TScoringFormat* format,
                        const TScore& scores, int winner, int scoreStatus) {
     TScore r = scores;

@@ -64,6 +64,9 @@ int DetermineWinner(const TTournament& tournament, const TScore& score,
 // or retirement in the tournaments whose points type counts such sets.
 TScore CalculatedScore(const TTournament& tournament, const TScoringFormat* format,
                        const TScore& scores, int winner, int scoreStatus);
+// Whether the tournament's points type completes calculated scores at all;
+// when it does not, they are a plain copy and no scoring format is needed.
+bool CompletesCalculatedScores(const TTournament* tournament);
 
 // The sets part of a score text: "6-4 7-6(5) [10-8]", sides exchanged when
 // `reverse`; empty when no set was played.
