@@ -77,12 +77,15 @@ TOutbox::TOutbox(const QString& fileName) : FFileName(fileName) {
             mode.value(0).toString().toLower() != u"wal")
             throw EKestroError(
                 QStringLiteral("Outbox: %1 cannot use a write-ahead log").arg(fileName));
+        mode.finish();
         // A change is on the disk when Save returns, power cut or not.
         Exec(QStringLiteral("PRAGMA synchronous = FULL"));
         QSqlQuery version(FDb);
         if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next())
             Fail(QStringLiteral("cannot read the schema version"), version.lastError());
         const int found = version.value(0).toInt();
+        // A statement still open keeps the transaction below from committing.
+        version.finish();
         if (found > SchemaVersion)
             throw EKestroError(QStringLiteral("Outbox: %1 was written by a newer version (%2)")
                                    .arg(fileName)
