@@ -1,0 +1,77 @@
+#include "desk/DeskDialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+TDeskDialogs::TMessageHandler& MessageHandler() {
+    static TDeskDialogs::TMessageHandler handler;
+    return handler;
+}
+TDeskDialogs::TFileHandler& FileHandler() {
+    static TDeskDialogs::TFileHandler handler;
+    return handler;
+}
+TDeskDialogs::TDialogHandler& DialogHandler() {
+    static TDeskDialogs::TDialogHandler handler;
+    return handler;
+}
+
+} // namespace
+
+TMessageAnswer TDeskDialogs::Message(QWidget* parent, TMessageKind kind, const QString& text,
+                                     TMessageButtons buttons) {
+    if (MessageHandler())
+        return MessageHandler()(TMessageRequest{kind, buttons, text});
+    QMessageBox box(parent);
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(text);
+    switch (kind) {
+    case TMessageKind::Information: box.setIcon(QMessageBox::Information); break;
+    case TMessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case TMessageKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case TMessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    if (buttons == TMessageButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return TMessageAnswer::Ok;
+    case QMessageBox::Yes: return TMessageAnswer::Yes;
+    case QMessageBox::No: return TMessageAnswer::No;
+    default: return TMessageAnswer::Cancel;
+    }
+}
+
+QString TDeskDialogs::FileName(QWidget* parent, const TFileRequest& request) {
+    if (FileHandler())
+        return FileHandler()(request);
+    return request.Save ? QFileDialog::getSaveFileName(parent, request.Caption,
+                                                       request.Directory, request.Filter)
+                        : QFileDialog::getOpenFileName(parent, request.Caption,
+                                                       request.Directory, request.Filter);
+}
+
+int TDeskDialogs::Exec(QDialog& dialog) {
+    if (DialogHandler()) {
+        dialog.show();
+        const int result = DialogHandler()(dialog);
+        dialog.hide();
+        return result;
+    }
+    return dialog.exec();
+}
+
+void TDeskDialogs::SetMessageHandler(TMessageHandler handler) {
+    MessageHandler() = std::move(handler);
+}
+void TDeskDialogs::SetFileHandler(TFileHandler handler) { FileHandler() = std::move(handler); }
+void TDeskDialogs::SetDialogHandler(TDialogHandler handler) {
+    DialogHandler() = std::move(handler);
+}
