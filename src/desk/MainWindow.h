@@ -1,0 +1,134 @@
+#pragma once
+
+#include "desk/ImageList.h"
+#include "desk/MatchRowPainter.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QToolBar;
+class TCourt;
+class TCourtOverview;
+class TDeskStatusBar;
+class TKestroListview;
+class TMatch;
+class TMatchList;
+class TMatchLists;
+class TSearchBar;
+class TTournament;
+class TWarningBar;
+
+// The desk's one window: the court strip, the search and location bar, the
+// three match lists with the rubber panel and the tab set, the warning bar
+// and the status bar. It shows the tournament it is given and reports what
+// the operator asks for through signals; it never talks to the network.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // The application's title; it starts the caption.
+    static QString Title();
+    // The desk's font: Tahoma 11 pixels high where it exists, else DejaVu Sans.
+    static QFont DeskFont();
+
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    TImageList& imlSmall() { return FSmall; }
+    TImageList& imlLarge() { return FLarge; }
+    TImageList& imlFlag() { return FFlags; }
+
+    TCourtOverview* CourtOverview1() const { return FCourts; }
+    TSearchBar* SearchBar() const { return FSearch; }
+    TMatchLists* MatchLists() const { return FLists; }
+    TWarningBar* WarningBar() const { return FWarning; }
+    TDeskStatusBar* DeskStatusBar() const { return FStatus; }
+    QAction* dxBarBtnReportMatchForms() const { return FMatchForms; }
+    QAction* dxBarBtnTournamentRefresh() const { return FTournamentRefresh; }
+    QToolBar* TournamentToolBar() const { return FToolBar; }
+    QMenu* PopupCourtoverview() const { return FCourtPopup; }
+    QAction* dxBarBtnMatchFreeCourt() const { return FFreeCourt; }
+
+    TTournament* Tournament() const { return FTournament; }
+    void SetTournament(TTournament* tournament);
+    // Row separator lines in the lists (the configuration's MatchLine).
+    void SetMatchLine(bool value);
+
+    // The window operations the tournament load and start-up call. ApplySport
+    // changes only what the window shows; the loader sets the tournament up.
+    void SetupMatchColumns();
+    void ApplySport(int sport);
+    void UpdateMatchListCount(TMatchList* list);
+    void FillLocationCombo();
+    void UpdateCaption();
+    void RefreshCourtOverview();
+    void ShowPlayerMatches();
+    void SetClubName(const QString& name);
+    void ShowWarning(const QString& text);
+    void HideWarning();
+    // 264 idle, 265 busy.
+    void SetConnectionImage(int index);
+    // Around a reload: before it nothing may keep pointing into the
+    // tournament (hovered court, hint, list rows); after it the lists take
+    // their new counts.
+    void BeginTournamentLoad();
+    void EndTournamentLoad();
+    // Empties the lists and the strip after the tournament was cleared.
+    void ClearViews();
+
+    void FindMatch(int direction);
+    QString MatchSearchText() const { return FContext.MatchSearchText; }
+    // The court strip's hint: what is played on the court, or empty.
+    static QString CourtHintText(const TCourt* court);
+
+    // The team-match editor (a dialog, once there is one); without it a
+    // double-click does nothing.
+    std::function<void(TMatch*)> OnEditTeamMatch;
+    // "Free Court" on the court right-clicked; the item is disabled
+    // without a handler.
+    std::function<void(TCourt*)> OnFreeCourt;
+    // "Match Form" and "Swap Home Away" on the selected team match.
+    std::function<void(TMatch*)> OnMatchForm;
+    std::function<void(TMatch*)> OnSwapHomeAway;
+
+signals:
+    void LoginRequested();
+    void RefreshRequested();
+    void RetryRequested();
+    void MatchFormsRequested();
+    // The selected team match of the active list changed (nullptr: none).
+    void PlayerMatchesChanged(TMatch* match);
+    // The window is closing; the owner clears the tournament.
+    void Closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildLayout();
+    void LocationChanged();
+    void EditMatch(TKestroListview* list);
+    void CourtClicked();
+    void CourtContextMenu(const QPoint& pos);
+
+    TImageList FSmall{16, 16};
+    TImageList FLarge{32, 32};
+    TImageList FFlags{21, 14};
+    TMatchListContext FContext;
+    TTournament* FTournament = nullptr;
+
+    TWarningBar* FWarning = nullptr;
+    TCourtOverview* FCourts = nullptr;
+    TSearchBar* FSearch = nullptr;
+    TMatchLists* FLists = nullptr;
+    TDeskStatusBar* FStatus = nullptr;
+    QAction* FMatchForms = nullptr;
+    QAction* FTournamentRefresh = nullptr;
+    QToolBar* FToolBar = nullptr;
+    QMenu* FCourtPopup = nullptr;
+    QAction* FFreeCourt = nullptr;
+    QPoint FCourtOverviewPos;
+};

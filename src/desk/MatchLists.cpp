@@ -1,0 +1,259 @@
+#include "desk/MatchLists.h"
+
+#include "desk/KestroListview.h"
+#include "desk/MatchListModel.h"
+#include "desk/MatchRowPainter.h"
+#include "model/Match.h"
+#include "model/Tournament.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+using namespace MatchCells;
+
+TMatchLists::TMatchLists(TMatchListContext* context, QWidget* parent)
+    : QWidget(parent), FContext(context) {
+    FPainter = new TMatchRowPainter(context, this);
+    FPages = new QStackedWidget(this);
+    FPages->setObjectName(QStringLiteral("pgMatches"));
+    static const char* const names[PageCount] = {"lvMatch1", "lvMatch2", "lvMatch3"};
+    for (int i = 0; i < PageCount; ++i) {
+        auto* model = new TMatchListModel(this);
+        model->SetStoredScore(i == 2);
+        auto* list = new TKestroListview(FPages);
+        list->setObjectName(QString::fromLatin1(names[i]));
+        list->SetListModel(model);
+        list->setItemDelegate(FPainter);
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        list->installEventFilter(this);
+        FPages->addWidget(list);
+        FModels[size_t(i)] = model;
+        FLists[size_t(i)] = list;
+        connect(list, &TKestroListview::ItemSelected, this, [this, list](int, bool) {
+            if (list == ActiveList())
+                emit ShowPlayerMatches();
+        });
+        connect(list, &QAbstractItemView::doubleClicked, this, [this, list, i] {
+            if (i != 1)
+                emit EditMatch(list);
+        });
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& pos) {
+            if (list->ItemIndex() >= 0)
+                FPopup->popup(list->viewport()->mapToGlobal(pos));
+        });
+    }
+
+    FPlayerPanel = new QWidget(this);
+    FPlayerPanel->setObjectName(QStringLiteral("pnlPlayerMatch"));
+    auto* playerLayout = new QVBoxLayout(FPlayerPanel);
+    playerLayout->setContentsMargins(0, 0, 0, 0);
+
+    FSplitter = new QSplitter(Qt::Vertical, this);
+    FSplitter->setHandleWidth(6);
+    FSplitter->setChildrenCollapsible(false);
+    FSplitter->addWidget(FPages);
+    FSplitter->addWidget(FPlayerPanel);
+    FSplitter->setStretchFactor(0, 1);
+    FSplitter->setStretchFactor(1, 0);
+    FSplitter->setSizes({400, 160});
+
+    FTabs = new QTabBar(this);
+    FTabs->setObjectName(QStringLiteral("TabSet1"));
+    FTabs->setShape(QTabBar::TriangularSouth);
+    FTabs->setDrawBase(false);
+    FTabs->setExpanding(false);
+    FTabs->addTab(tr("Scheduled"));
+    FTabs->addTab(tr("Not Scheduled"));
+    FTabs->addTab(tr("Finished"));
+    FTabs->setCurrentIndex(0);
+    connect(FTabs, &QTabBar::currentChanged, this, [this](int tab) {
+        FPages->setCurrentIndex(tab);
+        emit TabChanged(tab);
+        emit ShowPlayerMatches();
+    });
+
+    FPopup = new QMenu(this);
+    FPopup->setObjectName(QStringLiteral("PopupTeamMatch"));
+    FMatchForm = FPopup->addAction(tr("Match Form"));
+    FPopup->addSeparator();
+    FSwapHomeAway = FPopup->addAction(tr("Swap Home Away"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FSplitter, 1);
+    layout->addWidget(FTabs, 0, Qt::AlignLeft);
+}
+
+int TMatchLists::ActivePage() const {
+    const int page = FPages->currentIndex();
+    return page == 1 || page == 2 ? page : 0;
+}
+
+TKestroListview* TMatchLists::ActiveList() const { return List(ActivePage()); }
+TMatchListModel* TMatchLists::ActiveModel() const { return Model(ActivePage()); }
+
+void TMatchLists::SetTab(int tab) {
+    if (tab == FTabs->currentIndex())
+        emit ShowPlayerMatches();
+    else
+        FTabs->setCurrentIndex(tab);
+}
+
+TMatch* TMatchLists::SelectedMatch() const {
+    const int row = ActiveList()->ItemIndex();
+    return row < 0 ? nullptr : ActiveModel()->MatchAt(row);
+}
+
+int TMatchLists::PageOf(const TTournament& t, const TMatchList* list) const {
+    auto& tm = const_cast<TTournament&>(t);
+    if (list == &tm.ScheduledMatches() || list == &tm.FilteredScheduledMatches())
+        return 0;
+    if (list == &tm.UnscheduledMatches() || list == &tm.FilteredUnscheduledMatches())
+        return 1;
+    if (list == &tm.FinishedMatches() || list == &tm.FilteredFinishedMatches())
+        return 2;
+    return -1;
+}
+
+QList<TKestroListColumn> TMatchLists::MatchColumns(const QString& courtWord) {
+    QList<TKestroListColumn> columns;
+    for (int tag : {tagMatchIcon, tagNote, tagComposition, tagFormPrinted})
+        columns.append({QString(), 20, 20, 20, Qt::AlignLeft, tag});
+    const struct {
+        QString Caption;
+        int Width;
+        Qt::Alignment Alignment;
+        int Tag;
+    } text[] = {
+        {tr("Time"), 130, Qt::AlignLeft, tagTime},
+        {tr("Draw"), 100, Qt::AlignLeft, tagDraw},
+        {tr("Nr"), 30, Qt::AlignLeft, tagNumber},
+        {tr("Team 1"), 140, Qt::AlignRight, tagHome},
+        {tr("Team 2"), 140, Qt::AlignLeft, tagAway},
+        {courtWord, 60, Qt::AlignLeft, tagCourt},
+        {tr("Location"), 100, Qt::AlignLeft, tagLocation},
+        {tr("Round"), 50, Qt::AlignLeft, tagRound},
+        {tr("Score"), 50, Qt::AlignLeft, tagScore},
+    };
+    for (const auto& c : text)
+        columns.append({c.Caption, c.Width, 0, 0, c.Alignment, c.Tag});
+    return columns;
+}
+
+void TMatchLists::SetupMatchColumns(const QString& courtWord) {
+    List(0)->SetColumns(MatchColumns(courtWord));
+    for (int i = 1; i < PageCount; ++i)
+        List(i)->CopyColumnsFrom(*List(0));
+}
+
+void TMatchLists::SetTournament(TTournament* tournament) {
+    FTournament = tournament;
+    Model(0)->SetSource(tournament ? &tournament->FilteredScheduledMatches() : nullptr);
+    Model(1)->SetSource(tournament ? &tournament->FilteredUnscheduledMatches() : nullptr);
+    Model(2)->SetSource(tournament ? &tournament->FilteredFinishedMatches() : nullptr);
+}
+
+void TMatchLists::SetItemCount(int page, int count) { List(page)->SetItemCount(count); }
+
+void TMatchLists::UpdateMatchListCount(TMatchList* list) {
+    if (!FTournament)
+        return;
+    if (list == &FTournament->ScheduledMatches())
+        SetItemCount(0, FTournament->FilteredScheduledMatches().Count());
+    else if (list == &FTournament->UnscheduledMatches())
+        SetItemCount(1, FTournament->FilteredUnscheduledMatches().Count());
+    else if (list == &FTournament->FinishedMatches())
+        SetItemCount(2, FTournament->FilteredFinishedMatches().Count());
+}
+
+void TMatchLists::BeginReset() {
+    for (int i = 0; i < PageCount; ++i) {
+        const TMatch* selected = Model(i)->MatchAt(List(i)->ItemIndex());
+        FSelectedIDs[size_t(i)] = selected ? selected->ID() : 0;
+        Model(i)->BeginReset();
+    }
+}
+
+void TMatchLists::EndReset() {
+    for (int i = 0; i < PageCount; ++i) {
+        const TMatchList* source = Model(i)->Source();
+        Model(i)->EndReset(source ? source->Count() : 0);
+        // The match selected before the reload stays selected, wherever
+        // it now stands.
+        const int id = FSelectedIDs[size_t(i)];
+        if (id > 0 && source) {
+            for (int row = 0; row < source->Count(); ++row) {
+                if (source->GetMatch(row)->ID() == id) {
+                    List(i)->SelectItem(row);
+                    List(i)->ScrollIntoView(row);
+                    break;
+                }
+            }
+        }
+        List(i)->viewport()->update();
+    }
+}
+
+void TMatchLists::Clear() {
+    for (int i = 0; i < PageCount; ++i)
+        SetItemCount(i, 0);
+}
+
+int TMatchLists::FindMatch(int direction, const QString& text) {
+    FContext->MatchSearchText = text.trimmed();
+    TKestroListview* list = ActiveList();
+    TMatchListModel* model = ActiveModel();
+    const int n = model->ItemCount();
+    if (n == 0)
+        return -1;
+    const QString needle = FContext->MatchSearchText.toLower();
+    auto matches = [&](int row) {
+        const TMatch* m = model->MatchAt(row);
+        if (!m || needle.isEmpty())
+            return false;
+        return Text(m, tagHome, false).toLower().contains(needle) ||
+               Text(m, tagAway, false).toLower().contains(needle);
+    };
+    const int selected = list->ItemIndex();
+    int found = -1;
+    if (direction < 0) {
+        for (int row = selected >= 0 ? selected - 1 : 0; row >= 0 && found < 0; --row) {
+            if (matches(row))
+                found = row;
+        }
+    } else {
+        const int start = direction == 0 ? 0 : (selected >= 0 ? selected + 1 : 0);
+        for (int row = start; row < n && found < 0; ++row) {
+            if (matches(row))
+                found = row;
+        }
+    }
+    if (found >= 0) {
+        list->SelectItem(found);
+        list->ScrollIntoView(found);
+    }
+    list->viewport()->update();
+    return found;
+}
+
+QString TMatchLists::MatchSearchText() const { return FContext->MatchSearchText; }
+
+bool TMatchLists::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            for (int i : {0, 2}) {
+                if (watched == List(i)) {
+                    emit EditMatch(List(i));
+                    return true;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
