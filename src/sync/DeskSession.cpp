@@ -182,8 +182,7 @@ void TDeskSession::TImpl::LoadPending() {
 
 void TDeskSession::TImpl::LoadFrom(const TRZMCXml& reply, const QString& server) {
     DM->SetOrigin(server, Base->TournamentCode());
-    // Saves made by the load itself (partner order) reach the outbox in one go.
-    DM->BeginBatch();
+    DM->BeginLoad();
     TSnapshotLoader::THooks hooks;
     hooks.OnCleared = [this] { InstallEvents(); };
     hooks.OnTournamentCode = [this, &server](const QString& code) {
@@ -200,10 +199,10 @@ void TDeskSession::TImpl::LoadFrom(const TRZMCXml& reply, const QString& server)
         // An empty tournament is consistent; a half-built one may not be.
         Tournament->Clear();
         Tournament->ClassifyAllMatches();
-        DM->EndBatch();
+        DM->EndLoad();
         throw;
     }
-    DM->EndBatch();
+    DM->EndLoad();
     Code = Base->TournamentCode();
     TSendTarget target;
     target.Endpoint = TRZMCEndpoint{server, Ports.ServerPort, Base->Password(), Code};

@@ -372,15 +372,15 @@ void TDM::SetOrigin(const QString& server, const QString& tournamentCode) {
     FTournamentCode = tournamentCode;
 }
 
-void TDM::BeginBatch() {
-    ++FBatch;
+void TDM::BeginLoad() {
+    ++FLoading;
     FLog.BeginBatch();
 }
 
-void TDM::EndBatch() {
-    if (FBatch == 0)
+void TDM::EndLoad() {
+    if (FLoading == 0)
         return;
-    if (--FBatch == 0) {
+    if (--FLoading == 0) {
         std::vector<std::shared_ptr<TUpdateEntry>> collected;
         collected.swap(FCollected);
         Store(collected);
@@ -388,13 +388,26 @@ void TDM::EndBatch() {
     FLog.EndBatch();
 }
 
+bool TDM::Waiting(const TUpdateValues& values) const {
+    const int id = ObjectIDOf(values);
+    const TSendQueue& queue = FSender.QueueOf(KindOf(values));
+    return queue.CountIf([&](const TUpdateEntry& e) {
+        return ObjectIDOf(e.Values) == id && e.Server == FServer &&
+               e.TournamentCode == FTournamentCode;
+    }) > 0;
+}
+
 void TDM::Queue(TUpdateValues values, const QString& logLine) {
+    if (FLoading > 0 && Waiting(values)) {
+        FLog.Log(logLine + QStringLiteral(" skipped: a newer change waits"));
+        return;
+    }
     auto e = std::make_shared<TUpdateEntry>();
     e->Key = NewUpdateKey();
     e->Server = FServer;
     e->TournamentCode = FTournamentCode;
     e->Values = std::move(values);
-    if (FBatch > 0) {
+    if (FLoading > 0) {
         FCollected.push_back(std::move(e));
     } else {
         std::vector<std::shared_ptr<TUpdateEntry>> one{std::move(e)};

@@ -198,16 +198,20 @@ public:
 
     // The server and tournament code new entries belong to.
     void SetOrigin(const QString& server, const QString& tournamentCode);
-    // Between these, entries are collected and written to the outbox in one
-    // transaction at the end (a snapshot load may save thousands at once).
-    void BeginBatch();
-    void EndBatch();
+    // Around a snapshot load. Saves made by the load itself (partner order)
+    // are collected and written to the outbox in one transaction at the end.
+    // Such a save copies the snapshot's values; when a change of the same
+    // object still waits for this server and code, that change is newer
+    // than the snapshot and the copy is dropped rather than sent after it.
+    void BeginLoad();
+    void EndLoad();
 
     // The outbox could not be written: the entries stay in memory only.
     std::function<void(const QString& error)> OnStoreFailed;
 
 private:
     void Queue(TUpdateValues values, const QString& logLine);
+    bool Waiting(const TUpdateValues& values) const;
     void Store(std::vector<std::shared_ptr<TUpdateEntry>>& entries);
 
     TMCSendThread& FSender;
@@ -215,7 +219,7 @@ private:
     TSenderLog& FLog;
     QString FServer;
     QString FTournamentCode;
-    int FBatch = 0;
+    int FLoading = 0;
     std::vector<std::shared_ptr<TUpdateEntry>> FCollected;
 };
 

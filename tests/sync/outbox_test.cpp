@@ -150,3 +150,36 @@ TEST_F(TOutboxTest, AnUnreadableRowIsSetAsideAtStart) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TOutboxTest, ALoadTimeSaveDoesNotOvertakeAWaitingNewerChange) {
+    // The planner keeps rubber 802's partners out of order, so every load
+    // swaps them and saves the rubber with the snapshot's values.
+    Planner.Script(S("SENDTOURNAMENTINFO"), SnapshotAnswer([](TRZMCXml& x, TXMLNode* t) {
+                       BuildLeague(x, t);
+                       TXMLNode* r = Child(x, t, S("PlayerMatches"), 802);
+                       SetInt(x, r, S("Team1Player1ID"), 102);
+                       SetInt(x, r, S("Team1Player2ID"), 101);
+                   }));
+    LoginAndRefresh();
+    ASSERT_TRUE(Delivered());
+    ASSERT_EQ(Updates().size(), 1u); // the first load's swap
+
+    Planner.Script(S("SENDUPDATE"), TPlannerTestServer::CloseWithoutAnswer());
+    TSubMatch* r = Session->Tournament().SubMatches().ItemByID(802);
+    r->SetDuration(99);
+    r->Save();
+    ASSERT_TRUE(Session->RefreshTournament());
+    EXPECT_EQ(Session->PendingCount(), 1);
+
+    Planner.Script(S("SENDUPDATE"), TPlannerTestServer::Result(1));
+    Session->Retry();
+    ASSERT_TRUE(Delivered());
+    const TUpdateRequest u = ParseUpdate(Updates().back().Xml);
+    ASSERT_EQ(u.Children(S("PlayerMatches")).size(), 1u);
+    EXPECT_EQ(u.Int(u.Children(S("PlayerMatches"))[0], S("Duration")), 99);
+    EXPECT_EQ(u.Int(u.Children(S("PlayerMatches"))[0], S("Team1Player1ID")), 101);
+}
+
+} // namespace
