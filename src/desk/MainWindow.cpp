@@ -197,6 +197,9 @@ void TfrmMain::UpdateCaption() {
 }
 
 void TfrmMain::RefreshCourtOverview() {
+    // A reload restores the location filter as a new object: the strip
+    // follows it rather than keep the old one's address.
+    FCourts->SetLocation(FTournament ? FTournament->LocationFilter() : nullptr);
     FCourts->CalcSize();
     FCourts->update();
 }
@@ -213,6 +216,7 @@ void TfrmMain::SetConnectionImage(int index) { FStatus->SetConnectionImage(index
 
 void TfrmMain::BeginTournamentLoad() {
     FCourts->ResetHover();
+    FCourts->SetLocation(nullptr);
     FLists->BeginReset();
 }
 

@@ -1,0 +1,87 @@
+#include "app/LoginDialog.h"
+
+#include "app/RZCfg.h"
+#include "desk/DeskDialogs.h"
+#include "sync/DeskSession.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmLogin::TfrmLogin(TConfiguration& configuration, TLogin login, QWidget* parent)
+    : QDialog(parent), FConfiguration(configuration), FLogin(std::move(login)) {
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(tr("Login"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    FServerLabel = new QLabel(tr("RZ Server:"), this);
+    FServerLabel->setObjectName(QStringLiteral("Label1"));
+    FPasswordLabel = new QLabel(tr("Password:"), this);
+    FPasswordLabel->setObjectName(QStringLiteral("Label2"));
+    FServer = new QLineEdit(this);
+    FServer->setObjectName(QStringLiteral("edtRZServer"));
+    FPassword = new QLineEdit(this);
+    FPassword->setObjectName(QStringLiteral("edtPassword"));
+    FPassword->setEchoMode(QLineEdit::Password);
+    // The password never leaves the box but through the login itself.
+    FPassword->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText |
+                                   Qt::ImhSensitiveData);
+    for (QLineEdit* edit : {FServer, FPassword})
+        edit->setFixedWidth(121);
+    for (QLabel* label : {FServerLabel, FPasswordLabel})
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FServerLabel->setBuddy(FServer);
+    FPasswordLabel->setBuddy(FPassword);
+
+    FOk = new QPushButton(tr("OK"), this);
+    FOk->setObjectName(QStringLiteral("Button2"));
+    FOk->setDefault(true);
+    FCancel = new QPushButton(tr("Cancel"), this);
+    FCancel->setObjectName(QStringLiteral("Button1"));
+
+    auto* fields = new QGridLayout;
+    fields->setHorizontalSpacing(8);
+    fields->setVerticalSpacing(8);
+    fields->addWidget(FServerLabel, 0, 0);
+    fields->addWidget(FServer, 0, 1);
+    fields->addWidget(FPasswordLabel, 1, 0);
+    fields->addWidget(FPassword, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(FOk);
+    buttons->addWidget(FCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(14);
+    layout->addLayout(fields);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(FOk, &QPushButton::clicked, this, &TfrmLogin::Button2Click);
+    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    FServer->setText(FConfiguration.RZServer());
+    // A fixed border: the dialog keeps its size.
+    setFixedSize(sizeHint().expandedTo(QSize(249, 144)));
+}
+
+void TfrmLogin::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!FServer->text().isEmpty())
+        FPassword->setFocus();
+}
+
+void TfrmLogin::Button2Click() {
+    const QString server = FServer->text();
+    const int code = FLogin ? FLogin(server, FPassword->text()) : 2;
+    if (code == 1) {
+        FConfiguration.SetRZServer(server);
+        accept();
+        return;
+    }
+    TDeskDialogs::Message(this, TMessageKind::Error, TDeskSession::LoginErrorText(code));
+}

@@ -1,0 +1,61 @@
+#include "app/DeskApp.h"
+#include "app/RZCfg.h"
+#include "desk/MainWindow.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace {
+
+// A port option: a number within [min, 65535]; false after printing why not.
+bool PortOption(const QCommandLineParser& parser, const QString& name, int min, int& port) {
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < min || value > 65535) {
+        std::fprintf(stderr, "orvane-desk: --%s wants a port number from %d to 65535\n",
+                     qPrintable(name), min);
+        return false;
+    }
+    port = value;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(TfrmMain::Title());
+    QApplication::setApplicationDisplayName(TfrmMain::Title());
+    QApplication::setFont(TfrmMain::DeskFont());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The match-control desk."));
+    parser.addHelpOption();
+    const QString serverPort = QStringLiteral("server-port");
+    const QString pushPort = QStringLiteral("push-port");
+    parser.addOption({serverPort, QStringLiteral("The planner's port (default 9911)."),
+                      QStringLiteral("port")});
+    parser.addOption({pushPort,
+                      QStringLiteral("The port the desk listens on for the planner "
+                                     "(default 9910; 0 picks a free one)."),
+                      QStringLiteral("port")});
+    parser.process(app);
+
+    TDeskOptions options;
+    if (!PortOption(parser, serverPort, 1, options.ServerPort) ||
+        !PortOption(parser, pushPort, 0, options.PushPort))
+        return 2;
+
+    TConfiguration configuration;
+    TDeskApp desk(configuration, options);
+    desk.Start();
+    desk.Window().show();
+    desk.ShowStartupProblems();
+    const int result = app.exec();
+    desk.Shutdown();
+    return result;
+}
