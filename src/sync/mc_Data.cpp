@@ -370,6 +370,7 @@ void TDM::Log(const QString& s) {
 void TDM::SetOrigin(const QString& server, const QString& tournamentCode) {
     FServer = server;
     FTournamentCode = tournamentCode;
+    FWaiting.reset();
 }
 
 void TDM::BeginLoad() {
@@ -381,6 +382,7 @@ void TDM::EndLoad() {
     if (FLoading == 0)
         return;
     if (--FLoading == 0) {
+        FWaiting.reset();
         std::vector<std::shared_ptr<TUpdateEntry>> collected;
         collected.swap(FCollected);
         Store(collected);
@@ -388,13 +390,17 @@ void TDM::EndLoad() {
     FLog.EndBatch();
 }
 
-bool TDM::Waiting(const TUpdateValues& values) const {
-    const int id = ObjectIDOf(values);
-    const TSendQueue& queue = FSender.QueueOf(KindOf(values));
-    return queue.CountIf([&](const TUpdateEntry& e) {
-        return ObjectIDOf(e.Values) == id && e.Server == FServer &&
-               e.TournamentCode == FTournamentCode;
-    }) > 0;
+bool TDM::Waiting(const TUpdateValues& values) {
+    if (!FWaiting) {
+        FWaiting.emplace();
+        const auto mine = [this](const TUpdateEntry& e) {
+            return e.Server == FServer && e.TournamentCode == FTournamentCode;
+        };
+        for (int k = 1; k <= 4; ++k)
+            for (const TUpdateEntryPtr& e : FSender.QueueOf(TUpdateKind(k)).Snapshot(mine))
+                FWaiting->insert(QPair<int, int>(k, ObjectIDOf(e->Values)));
+    }
+    return FWaiting->contains(QPair<int, int>(int(KindOf(values)), ObjectIDOf(values)));
 }
 
 void TDM::Queue(TUpdateValues values, const QString& logLine) {

@@ -4,6 +4,8 @@
 #include "sync/UpdateMessage.h"
 
 #include <QMutex>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
@@ -211,7 +213,7 @@ public:
 
 private:
     void Queue(TUpdateValues values, const QString& logLine);
-    bool Waiting(const TUpdateValues& values) const;
+    bool Waiting(const TUpdateValues& values);
     void Store(std::vector<std::shared_ptr<TUpdateEntry>>& entries);
 
     TMCSendThread& FSender;
@@ -220,6 +222,9 @@ private:
     QString FServer;
     QString FTournamentCode;
     int FLoading = 0;
+    // Kind and ID of every entry waiting for the current origin; taken at
+    // the first save of a load (a load may save thousands of rubbers).
+    std::optional<QSet<QPair<int, int>>> FWaiting;
     std::vector<std::shared_ptr<TUpdateEntry>> FCollected;
 };
 
