@@ -327,7 +327,7 @@ void TKestroListview::SetHeaderOwnerDraw(bool value) {
 
 void TKestroListview::SetHeaderMultiLine(bool value) {
     FHeaderMultiLine = value;
-    FHeader->viewport()->update();
+    ReorganizeHeader();
 }
 
 void TKestroListview::SetHeaderHeight(int value) {

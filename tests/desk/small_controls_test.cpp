@@ -1,0 +1,119 @@
+#include "GuiApplication.h"
+
+#include "support/FixedClock.h"
+#include "core/KestroError.h"
+#include "desk/ImageList.h"
+#include "desk/ImageListPicture.h"
+#include "desk/IntegerList.h"
+#include "desk/KestroComboBoxEx.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+class SmallControls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureGuiApplication(); }
+};
+
+// A combo with the captions in the given order, unsorted.
+void Fill(TKestroComboBoxEx& combo, std::initializer_list<const char*> captions) {
+    combo.SetSorted(false);
+    for (const char* c : captions)
+        combo.AddItem(S(c), -1, nullptr);
+}
+
+} // namespace
+
+TEST(IntegerList, AddInsertRemoveAndIndexErrors) {
+    TIntegerList list;
+    EXPECT_EQ(list.Add(30), 0);
+    list.Add(20);
+    list.Add(30);
+    list.Insert(0, 5);
+    list.Insert(list.Count(), 7);
+    EXPECT_EQ(list.IndexOf(30), 1);
+    // Only the first of two equal entries goes.
+    EXPECT_EQ(list.Remove(30), 1);
+    EXPECT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.IndexOf(30), 2);
+    EXPECT_EQ(list.Remove(99), -1);
+    list.SetItems(0, 6);
+    EXPECT_EQ(list[0], 6);
+    EXPECT_THROW(list.Items(4), EKestroError);
+    EXPECT_THROW(list.Insert(6, 1), EKestroError);
+    EXPECT_THROW(list.SetItems(-1, 1), EKestroError);
+}
+
+TEST_F(SmallControls, TypeAheadFindsCaptionsByPrefixWithinASecond) {
+    TFixedClock clock(QDateTime(QDate(2024, 3, 9), QTime(10, 0)));
+    TKestroComboBoxEx combo;
+    Fill(combo, {"Arena", "Court hall", "Community centre", "club house"});
+    QSignalSpy changes(&combo, &TKestroComboBoxEx::Change);
+
+    QTest::keyClick(&combo, Qt::Key_C);
+    EXPECT_EQ(combo.currentIndex(), 1);
+    clock.Advance(500);
+    QTest::keyClick(&combo, Qt::Key_O);
+    EXPECT_EQ(combo.SearchString(), S("co"));
+    EXPECT_EQ(combo.currentIndex(), 1);
+    clock.Advance(300);
+    QTest::keyClick(&combo, Qt::Key_M);
+    EXPECT_EQ(combo.currentIndex(), 2);
+    EXPECT_EQ(changes.count(), 3);
+
+    // After a pause the search starts again; case does not matter.
+    clock.Advance(1001);
+    QTest::keyClicks(&combo, S("CL"));
+    EXPECT_EQ(combo.currentIndex(), 3);
+
+    // A prefix that matches nothing changes nothing.
+    QTest::keyClick(&combo, Qt::Key_X);
+    EXPECT_EQ(combo.currentIndex(), 3);
+    EXPECT_EQ(changes.count(), 5);
+
+    // Backspace on an empty search string chooses the first item.
+    clock.Advance(2000);
+    QTest::keyClick(&combo, Qt::Key_Backspace);
+    EXPECT_EQ(combo.SearchString(), QString());
+    EXPECT_EQ(combo.currentIndex(), 0);
+}
+
+TEST_F(SmallControls, SortedComboSortsOnceAtTheEndOfAnUpdate) {
+    TKestroComboBoxEx combo;
+    EXPECT_TRUE(combo.Sorted());
+    int a = 1, b = 2, c = 3;
+    combo.BeginUpdate();
+    combo.AddItem(S("delta"), -1, &a);
+    combo.AddItem(S("Bravo"), -1, &b);
+    combo.AddItem(S("alpha"), -1, &c);
+    EXPECT_EQ(combo.itemText(0), S("delta")); // not yet
+    combo.EndUpdate();
+    EXPECT_EQ(combo.itemText(0), S("alpha"));
+    EXPECT_EQ(combo.itemText(1), S("Bravo"));
+    EXPECT_EQ(combo.ItemObject<int>(2), &a);
+    // Outside an update a new item goes to its sorted place.
+    combo.AddItem(S("charlie"), -1, nullptr);
+    EXPECT_EQ(combo.itemText(2), S("charlie"));
+    EXPECT_EQ(combo.ItemData(2), nullptr);
+    EXPECT_EQ(combo.ItemData(9), nullptr);
+}
+
+TEST_F(SmallControls, PictureTakesTheSizeOfItsImageList) {
+    TImageListPicture picture;
+    EXPECT_EQ(picture.size(), QSize(32, 32));
+    TImageList list(16, 16);
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    list.Set(3, red);
+    picture.SetImageList(&list);
+    picture.SetImageIndex(3);
+    EXPECT_EQ(picture.size(), QSize(16, 16));
+    const QImage shown = picture.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(8, 8), QColor(Qt::red));
+}
