@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyleOptionFocusRect>
@@ -116,16 +117,22 @@ bool TCourtOverview::IsDimmed(const TCourt* court) const {
     return FLocation && court->Location() != FLocation;
 }
 
-void TCourtOverview::paintEvent(QPaintEvent*) {
+void TCourtOverview::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Window));
+    p.fillRect(event->rect(), palette().color(QPalette::Window));
     const QSize image = ImageSize();
     const int n = qMin(CourtCount(), int(FItemRects.size()));
     p.setFont(font());
     const int textFlags = Qt::AlignCenter | Qt::TextWordWrap;
     for (int i = 0; i < n; ++i) {
-        const TCourt* court = CourtAt(i);
         const QRect r = FItemRects.at(i);
+        // Tiles past the four rows shown, or outside the part to repaint,
+        // cost nothing: a large venue has hundreds.
+        if (r.top() >= height())
+            break;
+        if (!r.adjusted(-1, -1, 1, 7).intersects(event->rect()))
+            continue;
+        const TCourt* court = CourtAt(i);
         if (FImageList) {
             FImageList->Draw(p, r.x() + 3, r.y(), FCourtImageIndex);
             if (const TSubMatch* s = court->SubMatch())
