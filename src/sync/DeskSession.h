@@ -69,9 +69,11 @@ struct TDeskSessionPorts {
 // The desk's conversation with the planner, without any window: login,
 // refresh and snapshot load, and the delivery of every change saved on the
 // tournament (through the sender thread and a durable outbox in the data
-// folder). One instance for the whole run, created and used on the main
-// thread (the thread that owns the QCoreApplication's event loop, which
-// carries the sender's status reports).
+// folder). One instance for the whole run, created, used and destroyed on
+// the main thread while the QCoreApplication exists. The sender's status
+// reports are synchronous calls onto this thread: while it processes no
+// events (a modal dialog's loop counts as processing) the sender waits
+// before its next batch, and nothing is lost meanwhile.
 //
 // Nothing is lost: every Save of a team match, rubber, player or court is
 // copied at once and written to the outbox ("Outbox.sqlite" in the data
