@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +25,34 @@ bool PortOption(const QCommandLineParser& parser, const QString& name, int min, 
     }
     port = value;
     return true;
+}
+
+// SIGINT and SIGTERM (Ctrl+C, the demo script stopping) close the desk as
+// its window would: the handler only writes a byte, the event loop quits.
+int SignalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(SignalPipe[1], &byte, 1);
+}
+
+void QuitOnSignals(QApplication& app) {
+    if (::pipe(SignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        char byte;
+        [[maybe_unused]] const ssize_t n = ::read(SignalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 } // namespace
@@ -50,6 +81,7 @@ int main(int argc, char* argv[]) {
         !PortOption(parser, pushPort, 0, options.PushPort))
         return 2;
 
+    QuitOnSignals(app);
     TConfiguration configuration;
     TDeskApp desk(configuration, options);
     desk.Start();

@@ -222,6 +222,7 @@ void TfrmMain::BeginTournamentLoad() {
 
 void TfrmMain::EndTournamentLoad() {
     FLists->EndReset();
+    FCourts->SetLocation(FTournament ? FTournament->LocationFilter() : nullptr);
     FCourts->CalcSize();
 }
 
