@@ -7,6 +7,8 @@
 // Widgets want a QApplication; gtest_main creates none. The first call
 // creates one for the rest of the run, with the desk's font, so layouts and
 // screenshots look as the desk does. Call it before any QCoreApplication.
+// It is never destroyed: at exit, after main, Qt's own statics are already
+// going and a QApplication torn down then crashes.
 inline void EnsureGuiApplication() {
     if (QCoreApplication::instance())
         return;
@@ -15,7 +17,7 @@ inline void EnsureGuiApplication() {
     static int argc = 1;
     static char name[] = "orvane-test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    new QApplication(argc, argv);
     QApplication::setApplicationName(TfrmMain::Title());
     QApplication::setApplicationDisplayName(TfrmMain::Title());
     QApplication::setFont(TfrmMain::DeskFont());
