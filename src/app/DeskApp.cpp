@@ -9,7 +9,9 @@
 #include "desk/DeskImages.h"
 #include "desk/DeskStatusBar.h"
 #include "desk/FlagImages.h"
+#include "desk/KestroListview.h"
 #include "desk/MainWindow.h"
+#include "desk/MatchLists.h"
 #include "desk/SportSettings.h"
 #include "messaging/RZMCBase.h"
 #include "model/Tournament.h"
@@ -176,7 +178,8 @@ void TDeskApp::EditTeamMatch(TMatch* match) {
         return;
     FWindow->OnEditTeamMatch(match);
     FSession->Tournament().InitIsPlaying();
-    FWindow->RefreshCourtOverview();
+    FWindow->MatchLists()->List(0)->viewport()->update();
+    FWindow->ShowPlayerMatches();
 }
 
 void TDeskApp::Close() {

@@ -8,6 +8,8 @@
 #include "desk/CourtHintWindow.h"
 #include "desk/CourtOverview.h"
 #include "desk/ImageList.h"
+#include "desk/KestroComboBoxEx.h"
+#include "desk/SearchBar.h"
 #include "desk/MainWindow.h"
 #include "desk/MatchLists.h"
 #include "model/Court.h"
@@ -99,6 +101,20 @@ TEST_P(Screenshots, MainWindowWithTheDemoLeague) {
     window.MatchLists()->SetTab(2);
     QApplication::processEvents();
     ASSERT_TRUE(window.grab().save(ShotPath(QStringLiteral("main-window-finished") + suffix)));
+
+    // The second venue chosen (other courts dimmed), a search, and the
+    // warning bar as undelivered changes show it.
+    window.MatchLists()->SetTab(0);
+    TKestroComboBoxEx* combo = window.SearchBar()->cbMatchLocation();
+    combo->SetItemIndex(2);
+    emit combo->Change();
+    window.SearchBar()->edtMatchSearch()->setText(QStringLiteral("BC"));
+    window.ShowWarning(TDeskSession::WarningNotDelivered());
+    QApplication::processEvents();
+    ASSERT_TRUE(window.grab().save(ShotPath(QStringLiteral("main-window-filtered") + suffix)));
+    window.HideWarning();
+    combo->SetItemIndex(0);
+    emit combo->Change();
 
     // The hint of the first busy court.
     TCourtOverview* strip = window.CourtOverview1();
