@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace SyncFixture;
 
 namespace {
@@ -326,6 +328,80 @@ TEST(SnapshotLoad, GeneratedLeagueLoadsCompletely) {
     }
     EXPECT_EQ(load.Code, SnapshotTournamentCode());
     EXPECT_TRUE(load.Log.isEmpty()) << load.Log.join(u'\n').toStdString();
+}
+
+TEST(SnapshotLoad, HostileValuesAreHeldOrDefaulted) {
+    TTournament t;
+    TLoad load;
+    load.Run(t, *Reply([](TRZMCXml& x, TXMLNode* tournament) {
+                 BuildLeague(x, tournament);
+                 // A second team match 710, a rubber of an unknown team match with
+                 // twelve sets, numbers that fit no integer, negative IDs.
+                 x.AddMatch(tournament, 710, 501, 1003);
+                 TXMLNode* r = x.AddPlayerMatch(tournament, 900, 9999, 1, 1);
+                 for (int set = 1; set <= 12; ++set)
+                     x.AddSet(r, set, 0, -1);
+                 x.AddStringItem(r, S("Duration"), S("99999999999"));
+                 x.AddPlayerMatch(tournament, -5, 710, 1, 2);
+                 SetInt(x, Child(x, tournament, S("Courts"), 13), S("SubMatchID"), -5);
+             }));
+    EXPECT_EQ(t.Matches().Count(), 4);
+    EXPECT_EQ(t.Matches().ItemByID(710)->Planning(), 1002); // the first of the two
+    TSubMatch* r = t.SubMatches().ItemByID(900);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Match(), nullptr);
+    EXPECT_EQ(r->Duration(), 0);
+    EXPECT_EQ(r->GetScores(7, 1), 7);
+    EXPECT_EQ(t.Courts().ItemByID(13)->SubMatch(), t.SubMatches().ItemByID(-5));
+    EXPECT_EQ(t.SubMatches().ItemByID(-5)->Match(), t.Matches().ItemByID(710));
+}
+
+TEST(SnapshotLoad, DamagedSnapshotsLoadWithoutHarm) {
+    // Random cuts, copies and byte changes of the league's text, loaded one
+    // after the other into the same tournament.
+    const QByteArray text = Reply()->SaveToBytes();
+    std::mt19937 random(7);
+    TTournament t;
+    for (int i = 0; i < 300; ++i) {
+        QByteArray damaged = text;
+        const int changes = 1 + int(random() % 8);
+        for (int c = 0; c < changes && !damaged.isEmpty(); ++c) {
+            const qsizetype at = qsizetype(random() % quint32(damaged.size()));
+            switch (random() % 3) {
+            case 0:
+                damaged[at] = char(random());
+                break;
+            case 1:
+                damaged.remove(at, 1 + qsizetype(random() % 16));
+                break;
+            default:
+                damaged.insert(at, text.mid(qsizetype(random() % quint32(text.size())),
+                                            1 + qsizetype(random() % 64)));
+                break;
+            }
+        }
+        SCOPED_TRACE(i);
+        TRZMCXml reply;
+        reply.LoadFromBytes(damaged);
+        TLoad load;
+        load.Run(t, reply);
+        // Whatever was read is consistent: the lists hold the tournament's
+        // own matches, every rubber's team match is one of them.
+        for (TMatchList* list :
+             {&t.ScheduledMatches(), &t.UnscheduledMatches(), &t.FinishedMatches()})
+            for (TMatch* m : *list)
+                ASSERT_EQ(t.Matches().Items(m->Index()), m);
+        for (TSubMatch* s : t.SubMatches()) {
+            if (s->Match()) {
+                ASSERT_EQ(t.Matches().Items(s->Match()->Index()), s->Match());
+            }
+        }
+        for (TCourt* c : t.Courts()) {
+            if (c->SubMatch()) {
+                ASSERT_EQ(t.SubMatches().Items(c->SubMatch()->Index()), c->SubMatch());
+            }
+        }
+    }
 }
 
 } // namespace
