@@ -317,6 +317,9 @@ int TDeskSession::Login(const QString& server, const QString& password) {
     TRZMCXml reply;
     if (d->Base->SendXml(to, request, reply)) {
         d->LoginServer = server;
+        // The refresh after a login goes without a code: the server may hold
+        // another tournament now, and it would refuse the old code.
+        d->Base->SetTournamentCode(QString());
         return 1;
     }
     // Only a valid "REPLY" reaches `reply`; anything else reads as no connection.

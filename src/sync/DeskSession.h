@@ -103,9 +103,11 @@ public:
 
     // OK in the login dialog: sends "LOGIN" to `server` with `password` and
     // no tournament code. Server name and password stay set whatever the
-    // outcome. Returns 1 on success; otherwise the reply's "Result" when the
-    // reply has an "Action" group (0 when that has no "Result"), and 2 when
-    // no valid "REPLY" came (no connection, time-out, broken message).
+    // outcome; a success also forgets the tournament code, so the refresh
+    // that follows asks for whatever tournament the server holds. Returns 1
+    // on success; otherwise the reply's "Result" when the reply has an
+    // "Action" group (0 when that has no "Result"), and 2 when no valid
+    // "REPLY" came (no connection, time-out, broken message).
     // Blocks for at most the connect and read time-outs. Writes no log line:
     // "Login OK" / "Login FAILED" are the window's, when the dialog closes.
     int Login(const QString& server, const QString& password);

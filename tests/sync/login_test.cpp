@@ -84,6 +84,12 @@ TEST_F(TLogin, TheSnapshotsCodeAndNameAreUsedFromThenOn) {
     EXPECT_EQ(refreshes[1].Password, Password);
     EXPECT_EQ(Session->Tournament().Matches().Count(), 3);
     EXPECT_EQ(View.Busy, (std::vector<bool>{true, false, true, false}));
+
+    // A new login starts over: its refresh asks without a code.
+    ASSERT_EQ(Session->Login(S("127.0.0.1"), Password), 1);
+    ASSERT_TRUE(Session->RefreshTournament());
+    EXPECT_TRUE(Requests("SENDTOURNAMENTINFO").back().TournamentCode.isEmpty());
+    EXPECT_EQ(Session->TournamentCode(), Code);
 }
 
 TEST_F(TLogin, AFailedRefreshLeavesTheTournamentAndLogsTheError) {
