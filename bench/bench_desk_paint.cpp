@@ -29,7 +29,8 @@ public:
         : FConfiguration(FTemp.filePath(QStringLiteral("settings.ini"))),
           FSnapshot(BuildSnapshot(size)) {
         FDesk = std::make_unique<TDeskApp>(
-            FConfiguration, TDeskOptions{9911, -1, QString(), FTemp.filePath(QStringLiteral("data/"))});
+            FConfiguration,
+            TDeskOptions{9911, -1, QString(), FTemp.filePath(QStringLiteral("data/"))});
         FDesk->Start();
         Window().resize(1074, 700);
         Window().show();

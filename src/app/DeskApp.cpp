@@ -53,7 +53,9 @@ private:
 TDeskApp::TDeskApp(TConfiguration& configuration, TDeskOptions options)
     : FConfiguration(configuration), FOptions(std::move(options)) {}
 
-TDeskApp::~TDeskApp() { Shutdown(); }
+TDeskApp::~TDeskApp() {
+    Shutdown();
+}
 
 QString TDeskApp::DefaultDataFolder() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
@@ -69,7 +71,8 @@ void TDeskApp::Start() {
     QDir().mkpath(FDataFolder);
     const QString logFolder = QDir(FDataFolder).filePath(QStringLiteral("Log"));
     QDir().mkpath(logFolder);
-    FLog = TActivityLog(TActivityLog::FileNameFor(logFolder, TClock::Instance().CurrentDateTime().date()));
+    FLog = TActivityLog(
+        TActivityLog::FileNameFor(logFolder, TClock::Instance().CurrentDateTime().date()));
     WriteLog(TfrmMain::Title() + QStringLiteral(" Started"));
 
     FWindow = std::make_unique<TfrmMain>();
@@ -96,8 +99,7 @@ void TDeskApp::Start() {
         QDir(FProgramFolder).filePath(QStringLiteral("RZSYS.DAT")), FWindow->imlFlag());
     if (!flags.isEmpty())
         FStartupProblems << flags + QLatin1Char(' ') +
-                                QApplication::translate("TDeskApp",
-                                                        "The desk runs without flags.");
+                                QApplication::translate("TDeskApp", "The desk runs without flags.");
 
     SportSettings().CourtWords = TSportSettings::CourtWordsFor(0);
     FWindow->SetupMatchColumns();

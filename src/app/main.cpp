@@ -68,8 +68,8 @@ int main(int argc, char* argv[]) {
     parser.addHelpOption();
     const QString serverPort = QStringLiteral("server-port");
     const QString pushPort = QStringLiteral("push-port");
-    parser.addOption({serverPort, QStringLiteral("The planner's port (default 9911)."),
-                      QStringLiteral("port")});
+    parser.addOption(
+        {serverPort, QStringLiteral("The planner's port (default 9911)."), QStringLiteral("port")});
     parser.addOption({pushPort,
                       QStringLiteral("The port the desk listens on for the planner "
                                      "(default 9910; 0 picks a free one)."),

@@ -47,7 +47,9 @@ TCourtHintWindow::TCourtHintWindow(QWidget* owner)
     setFocusPolicy(Qt::NoFocus);
 }
 
-QFont TCourtHintWindow::HintFont() { return QToolTip::font(); }
+QFont TCourtHintWindow::HintFont() {
+    return QToolTip::font();
+}
 
 QRect TCourtHintWindow::CalcHintRect(int, const QString&, const TCourt* court) {
     FHintWidth = 200;
@@ -98,12 +100,9 @@ void TCourtHintWindow::ActivateHint(const QRect& rect, const QString&) {
 
 QPolygon TCourtHintWindow::Outline() const {
     const int w = FHintWidth, h = FHintHeight, x = FXOffset;
-    QPolygon down{{0, 0},
-                  {w, 0},
-                  {w, h - 10},
-                  {w / 2 + x + 10, h - 10},
-                  {w / 2 + x, h},
-                  {w / 2 + x - 10, h - 10},
+    QPolygon down{{0, 0},         {w, 0},
+                  {w, h - 10},    {w / 2 + x + 10, h - 10},
+                  {w / 2 + x, h}, {w / 2 + x - 10, h - 10},
                   {0, h - 10}};
     if (!FPointUp)
         return down;

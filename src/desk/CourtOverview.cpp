@@ -56,9 +56,13 @@ void TCourtOverview::SetBorder(int border) {
     CalcSize();
 }
 
-QSize TCourtOverview::ImageSize() const { return FImageList ? FImageList->Size() : QSize(32, 32); }
+QSize TCourtOverview::ImageSize() const {
+    return FImageList ? FImageList->Size() : QSize(32, 32);
+}
 
-int TCourtOverview::CourtCount() const { return FTournament ? FTournament->Courts().Count() : 0; }
+int TCourtOverview::CourtCount() const {
+    return FTournament ? FTournament->Courts().Count() : 0;
+}
 
 TCourt* TCourtOverview::CourtAt(int index) const {
     return FTournament ? FTournament->Courts().Items(index) : nullptr;
@@ -92,7 +96,9 @@ void TCourtOverview::CalcSize() {
     update();
 }
 
-QSize TCourtOverview::sizeHint() const { return {width(), height()}; }
+QSize TCourtOverview::sizeHint() const {
+    return {width(), height()};
+}
 
 QRect TCourtOverview::ItemRect(int index) const {
     return index >= 0 && index < FItemRects.size() ? FItemRects.at(index) : QRect();
@@ -267,18 +273,32 @@ void TCourtOverview::keyPressEvent(QKeyEvent* event) {
     const int current = FMouseCourt ? FMouseCourt->Index() : -1;
     int next = current;
     switch (event->key()) {
-    case Qt::Key_Right: next = current + 1; break;
-    case Qt::Key_Left: next = current < 0 ? 0 : current - 1; break;
-    case Qt::Key_Down: next = current < 0 ? 0 : current + TilesPerRow(); break;
-    case Qt::Key_Up: next = current - TilesPerRow(); break;
-    case Qt::Key_Home: next = 0; break;
-    case Qt::Key_End: next = n - 1; break;
+    case Qt::Key_Right:
+        next = current + 1;
+        break;
+    case Qt::Key_Left:
+        next = current < 0 ? 0 : current - 1;
+        break;
+    case Qt::Key_Down:
+        next = current < 0 ? 0 : current + TilesPerRow();
+        break;
+    case Qt::Key_Up:
+        next = current - TilesPerRow();
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = n - 1;
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
         emit Clicked();
         return;
-    default: QWidget::keyPressEvent(event); return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
     }
     if (next >= 0 && next < n)
         Track(CourtAt(next));

@@ -18,9 +18,7 @@ public:
 
     bool isValid() const override { return Court() != nullptr; }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return FStrip ? FStrip->window()->windowHandle() : nullptr;
-    }
+    QWindow* window() const override { return FStrip ? FStrip->window()->windowHandle() : nullptr; }
     QList<std::pair<QAccessibleInterface*, QAccessible::Relation>>
     relations(QAccessible::Relation) const override {
         return {};
@@ -39,11 +37,13 @@ public:
         if (!court)
             return QString();
         switch (t) {
-        case QAccessible::Name: return TCourtOverview::TileLabel(court, FIndex);
+        case QAccessible::Name:
+            return TCourtOverview::TileLabel(court, FIndex);
         case QAccessible::Description:
             return court->SubMatch() ? QCoreApplication::translate("TCourtOverview", "busy")
                                      : QCoreApplication::translate("TCourtOverview", "free");
-        default: return QString();
+        default:
+            return QString();
         }
     }
     void setText(QAccessible::Text, const QString&) override {}

@@ -30,10 +30,18 @@ TMessageAnswer TDeskDialogs::Message(QWidget* parent, TMessageKind kind, const Q
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setText(text);
     switch (kind) {
-    case TMessageKind::Information: box.setIcon(QMessageBox::Information); break;
-    case TMessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
-    case TMessageKind::Error: box.setIcon(QMessageBox::Critical); break;
-    case TMessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    case TMessageKind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case TMessageKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case TMessageKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case TMessageKind::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     if (buttons == TMessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -42,20 +50,24 @@ TMessageAnswer TDeskDialogs::Message(QWidget* parent, TMessageKind kind, const Q
         box.setStandardButtons(QMessageBox::Ok);
     }
     switch (box.exec()) {
-    case QMessageBox::Ok: return TMessageAnswer::Ok;
-    case QMessageBox::Yes: return TMessageAnswer::Yes;
-    case QMessageBox::No: return TMessageAnswer::No;
-    default: return TMessageAnswer::Cancel;
+    case QMessageBox::Ok:
+        return TMessageAnswer::Ok;
+    case QMessageBox::Yes:
+        return TMessageAnswer::Yes;
+    case QMessageBox::No:
+        return TMessageAnswer::No;
+    default:
+        return TMessageAnswer::Cancel;
     }
 }
 
 QString TDeskDialogs::FileName(QWidget* parent, const TFileRequest& request) {
     if (FileHandler())
         return FileHandler()(request);
-    return request.Save ? QFileDialog::getSaveFileName(parent, request.Caption,
-                                                       request.Directory, request.Filter)
-                        : QFileDialog::getOpenFileName(parent, request.Caption,
-                                                       request.Directory, request.Filter);
+    return request.Save ? QFileDialog::getSaveFileName(parent, request.Caption, request.Directory,
+                                                       request.Filter)
+                        : QFileDialog::getOpenFileName(parent, request.Caption, request.Directory,
+                                                       request.Filter);
 }
 
 int TDeskDialogs::Exec(QDialog& dialog) {
@@ -71,7 +83,9 @@ int TDeskDialogs::Exec(QDialog& dialog) {
 void TDeskDialogs::SetMessageHandler(TMessageHandler handler) {
     MessageHandler() = std::move(handler);
 }
-void TDeskDialogs::SetFileHandler(TFileHandler handler) { FileHandler() = std::move(handler); }
+void TDeskDialogs::SetFileHandler(TFileHandler handler) {
+    FileHandler() = std::move(handler);
+}
 void TDeskDialogs::SetDialogHandler(TDialogHandler handler) {
     DialogHandler() = std::move(handler);
 }

@@ -251,8 +251,7 @@ void FillSmall(TImageList& list) {
     drawn(Man, [](QPainter& p) { DrawPerson(p, QRectF(3.5, 1, 9, 14.5), SkyBlue); });
     drawn(Woman, [](QPainter& p) { DrawPerson(p, QRectF(3.5, 1, 9, 14.5), Scarlet, true); });
     drawn(MenSingles, [](QPainter& p) { DrawPerson(p, QRectF(3.5, 1, 9, 14.5), SkyBlue); });
-    drawn(WomenSingles,
-          [](QPainter& p) { DrawPerson(p, QRectF(3.5, 1, 9, 14.5), Scarlet, true); });
+    drawn(WomenSingles, [](QPainter& p) { DrawPerson(p, QRectF(3.5, 1, 9, 14.5), Scarlet, true); });
     drawn(MenDoubles, [](QPainter& p) {
         DrawPair(p, QRectF(0.5, 0.5, 15, 15), SkyBlue.lighter(120), SkyBlue, false, false);
     });

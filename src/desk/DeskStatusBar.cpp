@@ -24,13 +24,17 @@ TDeskStatusBar::TDeskStatusBar(const TImageList* smallImages, QWidget* parent)
     SetConnectionImage(DeskImage::ConnectionIdle);
 }
 
-void TDeskStatusBar::SetClubName(const QString& name) { FClub->setText(name); }
+void TDeskStatusBar::SetClubName(const QString& name) {
+    FClub->setText(name);
+}
 
-QString TDeskStatusBar::ClubName() const { return FClub->text(); }
+QString TDeskStatusBar::ClubName() const {
+    return FClub->text();
+}
 
 void TDeskStatusBar::SetConnectionImage(int index) {
     FConnectionImage = index;
     FConnection->setIcon(FImages ? FImages->Icon(index) : QIcon());
     FConnection->setAccessibleDescription(index == DeskImage::ConnectionBusy ? tr("busy")
-                                                                            : tr("idle"));
+                                                                             : tr("idle"));
 }

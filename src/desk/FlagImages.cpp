@@ -15,7 +15,9 @@ namespace FlagImages {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("FlagImages", text); }
+QString Tr(const char* text) {
+    return QCoreApplication::translate("FlagImages", text);
+}
 
 } // namespace
 

@@ -9,17 +9,18 @@ bool TImageList::HasImage(int index) const {
     return index >= 0 && index < Count() && !FImages[size_t(index)].isNull();
 }
 
-void TImageList::Clear() { FImages.clear(); }
+void TImageList::Clear() {
+    FImages.clear();
+}
 
 void TImageList::Set(int index, const QPixmap& pixmap) {
     if (index < 0)
         return;
     if (index >= Count())
         FImages.resize(size_t(index) + 1);
-    FImages[size_t(index)] = pixmap.size() == Size()
-                                 ? pixmap
-                                 : pixmap.scaled(Size(), Qt::IgnoreAspectRatio,
-                                                 Qt::SmoothTransformation);
+    FImages[size_t(index)] = pixmap.size() == Size() ? pixmap
+                                                     : pixmap.scaled(Size(), Qt::IgnoreAspectRatio,
+                                                                     Qt::SmoothTransformation);
 }
 
 int TImageList::AddStrip(const QImage& strip) {

@@ -5,7 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TImageListPicture::TImageListPicture(QWidget* parent) : QWidget(parent) { setFixedSize(32, 32); }
+TImageListPicture::TImageListPicture(QWidget* parent) : QWidget(parent) {
+    setFixedSize(32, 32);
+}
 
 void TImageListPicture::SetImageList(const TImageList* list) {
     FImageList = list;

@@ -86,8 +86,8 @@ void TKestroComboBoxEx::SortItems() {
     for (int i = 0; i < count(); ++i)
         items.push_back({itemText(i), itemIcon(i), itemData(i, DataRole), itemData(i, ImageRole)});
     const QString current = currentIndex() >= 0 ? itemText(currentIndex()) : QString();
-    const QVariant currentData = currentIndex() >= 0 ? itemData(currentIndex(), DataRole)
-                                                     : QVariant();
+    const QVariant currentData =
+        currentIndex() >= 0 ? itemData(currentIndex(), DataRole) : QVariant();
     std::stable_sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) {
         return CompareCaptions(a.Caption, b.Caption) < 0;
     });

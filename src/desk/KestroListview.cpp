@@ -57,10 +57,12 @@ QVariant TKestroListModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || section < 0 || section >= FColumns.size())
         return QVariant();
     switch (role) {
-    case Qt::DisplayRole: return FColumns.at(section).Caption;
+    case Qt::DisplayRole:
+        return FColumns.at(section).Caption;
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(FColumns.at(section).Alignment | Qt::AlignVCenter);
-    default: return QVariant();
+    default:
+        return QVariant();
     }
 }
 
@@ -78,8 +80,8 @@ TKestroHeaderView::TKestroHeaderView(TKestroListview* list)
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-QList<QRect> TKestroHeaderView::CaptionLineRects(const QFontMetrics& metrics,
-                                                 const QRect& textRect, const QStringList& lines) {
+QList<QRect> TKestroHeaderView::CaptionLineRects(const QFontMetrics& metrics, const QRect& textRect,
+                                                 const QStringList& lines) {
     QList<QRect> rects;
     int top = textRect.top();
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -129,8 +131,7 @@ void TKestroHeaderView::DefaultDrawHeaderItem(QPainter& painter, QRect rect, int
     }
 }
 
-void TKestroHeaderView::paintSection(QPainter* painter, const QRect& rect,
-                                     int logicalIndex) const {
+void TKestroHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     if (!FList->ListModel() || logicalIndex < 0 || logicalIndex >= FList->ColumnCount())
         return;
     const bool pressed = FPressed == logicalIndex;
@@ -144,10 +145,10 @@ void TKestroHeaderView::paintSection(QPainter* painter, const QRect& rect,
     if (pressed)
         opt.state |= QStyle::State_Sunken;
     const int visual = visualIndex(logicalIndex);
-    opt.position = count() == 1           ? QStyleOptionHeader::OnlyOneSection
-                   : visual == 0          ? QStyleOptionHeader::Beginning
+    opt.position = count() == 1            ? QStyleOptionHeader::OnlyOneSection
+                   : visual == 0           ? QStyleOptionHeader::Beginning
                    : visual == count() - 1 ? QStyleOptionHeader::End
-                                          : QStyleOptionHeader::Middle;
+                                           : QStyleOptionHeader::Middle;
     style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
     if (FList->HeaderOwnerDraw() && FList->OnDrawHeaderItem) {
         painter->setBrush(palette().color(QPalette::Button));
@@ -224,7 +225,9 @@ void TKestroListview::CopyColumnsFrom(const TKestroListview& other) {
     SetColumns(other.ListModel() ? other.ListModel()->Columns() : QList<TKestroListColumn>());
 }
 
-int TKestroListview::ColumnCount() const { return FModel ? int(FModel->Columns().size()) : 0; }
+int TKestroListview::ColumnCount() const {
+    return FModel ? int(FModel->Columns().size()) : 0;
+}
 
 double TKestroListview::WidthScale(const QFont& font) {
     // The lower-case alphabet is about 130 pixels wide in Tahoma 11 px.
@@ -298,7 +301,9 @@ void TKestroListview::CreateSortBitmaps() {
     FUpBmp = QPixmap::fromImage(up);
 }
 
-void TKestroListview::ShowSortArrow() { FHeader->viewport()->update(); }
+void TKestroListview::ShowSortArrow() {
+    FHeader->viewport()->update();
+}
 
 void TKestroListview::ColClick(int column) {
     if (column == FSortColumn) {

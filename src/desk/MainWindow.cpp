@@ -30,7 +30,9 @@
 
 #include <cmath>
 
-QString TfrmMain::Title() { return QStringLiteral("Orvane Network"); }
+QString TfrmMain::Title() {
+    return QStringLiteral("Orvane Network");
+}
 
 QFont TfrmMain::DeskFont() {
     QFont font;
@@ -143,7 +145,9 @@ void TfrmMain::SetTournament(TTournament* tournament) {
     FLists->SetTournament(tournament);
 }
 
-void TfrmMain::SetMatchLine(bool value) { FContext.MatchLine = value; }
+void TfrmMain::SetMatchLine(bool value) {
+    FContext.MatchLine = value;
+}
 
 void TfrmMain::SetupMatchColumns() {
     const QStringList& words = SportSettings().CourtWords;
@@ -158,7 +162,9 @@ void TfrmMain::ApplySport(int sport) {
         FLists->List(i)->viewport()->update();
 }
 
-void TfrmMain::UpdateMatchListCount(TMatchList* list) { FLists->UpdateMatchListCount(list); }
+void TfrmMain::UpdateMatchListCount(TMatchList* list) {
+    FLists->UpdateMatchListCount(list);
+}
 
 void TfrmMain::FillLocationCombo() {
     TKestroComboBoxEx* combo = FSearch->cbMatchLocation();
@@ -204,15 +210,25 @@ void TfrmMain::RefreshCourtOverview() {
     FCourts->update();
 }
 
-void TfrmMain::ShowPlayerMatches() { emit PlayerMatchesChanged(FLists->SelectedMatch()); }
+void TfrmMain::ShowPlayerMatches() {
+    emit PlayerMatchesChanged(FLists->SelectedMatch());
+}
 
-void TfrmMain::SetClubName(const QString& name) { FStatus->SetClubName(name); }
+void TfrmMain::SetClubName(const QString& name) {
+    FStatus->SetClubName(name);
+}
 
-void TfrmMain::ShowWarning(const QString& text) { FWarning->ShowWarning(text); }
+void TfrmMain::ShowWarning(const QString& text) {
+    FWarning->ShowWarning(text);
+}
 
-void TfrmMain::HideWarning() { FWarning->hide(); }
+void TfrmMain::HideWarning() {
+    FWarning->hide();
+}
 
-void TfrmMain::SetConnectionImage(int index) { FStatus->SetConnectionImage(index); }
+void TfrmMain::SetConnectionImage(int index) {
+    FStatus->SetConnectionImage(index);
+}
 
 void TfrmMain::BeginTournamentLoad() {
     FCourts->ResetHover();
@@ -258,11 +274,12 @@ QString TfrmMain::CourtHintText(const TCourt* court) {
     const int minutes = int(std::nearbyint((TClock::Now() - start) * 24 * 60));
     const QString crlf = QStringLiteral("\r\n");
     return (m && m->Draw() ? m->Draw()->DrawName() : QString()) + QStringLiteral(" - ") +
-           (m ? m->RoundName() : QString()) + crlf + (m ? m->Team1(false, false, true) : QString()) +
-           QStringLiteral(" - ") + (m ? m->Team2(false, false, true) : QString()) + crlf +
-           r->GetMatchTypeName() + QStringLiteral(" : ") + players(1) + QStringLiteral(" - ") +
-           players(2) + crlf + QStringLiteral("Start:") + QLatin1Char(' ') + time +
-           QLatin1Char(' ') + QStringLiteral("(%1 minutes)").arg(minutes);
+           (m ? m->RoundName() : QString()) + crlf +
+           (m ? m->Team1(false, false, true) : QString()) + QStringLiteral(" - ") +
+           (m ? m->Team2(false, false, true) : QString()) + crlf + r->GetMatchTypeName() +
+           QStringLiteral(" : ") + players(1) + QStringLiteral(" - ") + players(2) + crlf +
+           QStringLiteral("Start:") + QLatin1Char(' ') + time + QLatin1Char(' ') +
+           QStringLiteral("(%1 minutes)").arg(minutes);
 }
 
 void TfrmMain::EditMatch(TKestroListview* list) {

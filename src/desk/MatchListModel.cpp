@@ -37,24 +37,37 @@ QString Text(const TMatch* m, int tag, bool storedScore) {
     if (!m)
         return QString();
     switch (tag) {
-    case tagDraw: return m->Draw() ? m->Draw()->DrawName() : QString();
-    case tagNumber: return m->MatchNrStr();
-    case tagHome: return m->Team1(false, false, true);
-    case tagAway: return m->Team2(false, false, true);
-    case tagTime: return m->PlayTimeAsString();
-    case tagCourt: return m->Court() ? m->Court()->Name() : QString();
-    case tagLocation: return m->CalcLocation() ? m->CalcLocation()->Name() : QString();
-    case tagRound: return m->RoundName();
+    case tagDraw:
+        return m->Draw() ? m->Draw()->DrawName() : QString();
+    case tagNumber:
+        return m->MatchNrStr();
+    case tagHome:
+        return m->Team1(false, false, true);
+    case tagAway:
+        return m->Team2(false, false, true);
+    case tagTime:
+        return m->PlayTimeAsString();
+    case tagCourt:
+        return m->Court() ? m->Court()->Name() : QString();
+    case tagLocation:
+        return m->CalcLocation() ? m->CalcLocation()->Name() : QString();
+    case tagRound:
+        return m->RoundName();
     case tagScore:
         if (storedScore)
             return m->ReverseHomeAway() ? m->ReverseScore() : m->Score();
         return CountedScore(m);
-    default: return QString();
+    default:
+        return QString();
     }
 }
 
-bool HomeWon(const TMatch* m) { return m->Winner() == (m->ReverseHomeAway() ? 2 : 1); }
-bool AwayWon(const TMatch* m) { return m->Winner() == (m->ReverseHomeAway() ? 1 : 2); }
+bool HomeWon(const TMatch* m) {
+    return m->Winner() == (m->ReverseHomeAway() ? 2 : 1);
+}
+bool AwayWon(const TMatch* m) {
+    return m->Winner() == (m->ReverseHomeAway() ? 1 : 2);
+}
 
 TCountry* HomeCountry(const TMatch* m) {
     return SourceCountry(m->ReverseHomeAway() ? m->Source2() : m->Source1());
@@ -92,7 +105,8 @@ QVariant TMatchListModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     const int tag = Column(index.column()).Tag;
     switch (role) {
-    case Qt::DisplayRole: return MatchCells::Text(m, tag, FStoredScore);
+    case Qt::DisplayRole:
+        return MatchCells::Text(m, tag, FStoredScore);
     case Qt::ToolTipRole:
         // The note column's tip is the note itself.
         if (tag == MatchCells::tagNote) {
@@ -115,11 +129,15 @@ QVariant TMatchListModel::data(const QModelIndex& index, int role) const {
                 words << tr("Rubbers complete");
             return words.join(QStringLiteral(", "));
         }
-        default: return MatchCells::Text(m, tag, FStoredScore);
+        default:
+            return MatchCells::Text(m, tag, FStoredScore);
         }
     }
-    case MatchRole: return QVariant::fromValue(static_cast<void*>(const_cast<TMatch*>(m)));
-    case TagRole: return tag;
-    default: return QVariant();
+    case MatchRole:
+        return QVariant::fromValue(static_cast<void*>(const_cast<TMatch*>(m)));
+    case TagRole:
+        return tag;
+    default:
+        return QVariant();
     }
 }

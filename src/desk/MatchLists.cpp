@@ -94,8 +94,12 @@ int TMatchLists::ActivePage() const {
     return page == 1 || page == 2 ? page : 0;
 }
 
-TKestroListview* TMatchLists::ActiveList() const { return List(ActivePage()); }
-TMatchListModel* TMatchLists::ActiveModel() const { return Model(ActivePage()); }
+TKestroListview* TMatchLists::ActiveList() const {
+    return List(ActivePage());
+}
+TMatchListModel* TMatchLists::ActiveModel() const {
+    return Model(ActivePage());
+}
 
 void TMatchLists::SetTab(int tab) {
     if (tab == FTabs->currentIndex())
@@ -158,7 +162,9 @@ void TMatchLists::SetTournament(TTournament* tournament) {
     Model(2)->SetSource(tournament ? &tournament->FilteredFinishedMatches() : nullptr);
 }
 
-void TMatchLists::SetItemCount(int page, int count) { List(page)->SetItemCount(count); }
+void TMatchLists::SetItemCount(int page, int count) {
+    List(page)->SetItemCount(count);
+}
 
 void TMatchLists::UpdateMatchListCount(TMatchList* list) {
     if (!FTournament)
@@ -241,7 +247,9 @@ int TMatchLists::FindMatch(int direction, const QString& text) {
     return found;
 }
 
-QString TMatchLists::MatchSearchText() const { return FContext->MatchSearchText; }
+QString TMatchLists::MatchSearchText() const {
+    return FContext->MatchSearchText;
+}
 
 bool TMatchLists::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {

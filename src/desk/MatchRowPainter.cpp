@@ -26,8 +26,7 @@ void TMatchRowPainter::DrawIcon(QPainter& p, const QRect& cell, int index) const
     if (!FContext->SmallImages)
         return;
     const int size = FContext->SmallImages->Height();
-    FContext->SmallImages->Draw(p, cell.left() + 2, cell.top() + (cell.height() - size) / 2,
-                                index);
+    FContext->SmallImages->Draw(p, cell.left() + 2, cell.top() + (cell.height() - size) / 2, index);
 }
 
 void TMatchRowPainter::DrawTeam(QPainter& p, const QRect& cell, const QString& text, bool home,
@@ -55,9 +54,9 @@ void TMatchRowPainter::DrawTeam(QPainter& p, const QRect& cell, const QString& t
     }
     if (!text.isEmpty()) {
         const QString shown = QFontMetrics(f).elidedText(text, Qt::ElideRight, r.width());
-        p.drawText(r, int((home ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter) |
-                          Qt::TextSingleLine,
-                   shown);
+        p.drawText(
+            r, int((home ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter) | Qt::TextSingleLine,
+            shown);
     }
     p.setFont(font);
 }
@@ -90,10 +89,11 @@ void TMatchRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& opti
     };
     const TSportSettings& sport = FContext->Sport ? *FContext->Sport : SportSettings();
     switch (tag) {
-    case tagDraw: plain(Text(m, tag, false), 4); break;
+    case tagDraw:
+        plain(Text(m, tag, false), 4);
+        break;
     case tagNumber:
-        p.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
-                   m->MatchNrStr());
+        p.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, m->MatchNrStr());
         break;
     case tagHome:
         DrawTeam(p, cell, Text(m, tag, false), true, HomeWon(m), HomeCountry(m), textColour,
@@ -105,7 +105,9 @@ void TMatchRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& opti
         break;
     case tagTime:
     case tagLocation:
-    case tagRound: plain(Text(m, tag, false), 4); break;
+    case tagRound:
+        plain(Text(m, tag, false), 4);
+        break;
     case tagCourt:
         if (m->SubMatchOnCourt()) {
             DrawIcon(p, cell, sport.CourtIconIndex);
@@ -129,7 +131,9 @@ void TMatchRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& opti
         p.setFont(option.font);
         p.setPen(textColour);
         break;
-    case tagMatchIcon: DrawIcon(p, cell, sport.MatchIconIndex); break;
+    case tagMatchIcon:
+        DrawIcon(p, cell, sport.MatchIconIndex);
+        break;
     case tagNote:
         if (!m->Note().trimmed().isEmpty())
             DrawIcon(p, cell, DeskImage::Note);
@@ -144,7 +148,8 @@ void TMatchRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& opti
         if (m->SubMatchesComplete())
             DrawIcon(p, cell, DeskImage::Complete);
         break;
-    default: break;
+    default:
+        break;
     }
 
     const int kind = FContext->MatchLine ? SeparatorKind(model->PreviousMatch(index.row()), m) : 0;

@@ -32,8 +32,7 @@ public:
 
 private:
     void DrawTeam(QPainter& p, const QRect& cell, const QString& text, bool home, bool bold,
-                  const TCountry* country, const QColor& textColour,
-                  const QFont& font) const;
+                  const TCountry* country, const QColor& textColour, const QFont& font) const;
     void DrawIcon(QPainter& p, const QRect& cell, int index) const;
 
     const TMatchListContext* FContext;

@@ -18,8 +18,7 @@ void TSportSettings::Apply(int sport) {
         {0, DeskImage::Court, DeskImage::MatchTennis, DeskImage::TennisCourt},
         {1, DeskImage::MatchSquash, DeskImage::MatchSquash, DeskImage::SquashCourt},
         {2, DeskImage::MatchBadminton, DeskImage::MatchBadminton, DeskImage::BadmintonCourt},
-        {3, DeskImage::MatchTableTennis, DeskImage::MatchTableTennis,
-         DeskImage::TableTennisTable},
+        {3, DeskImage::MatchTableTennis, DeskImage::MatchTableTennis, DeskImage::TableTennisTable},
     };
     for (const TRow& row : rows) {
         if (row.Sport != sport)

@@ -75,9 +75,9 @@ protected:
     // The desk's program folder is the test's (it holds RZSYS.DAT) unless
     // another is given.
     TDeskApp& StartDesk(int pushPort = 0, const QString& programFolder = QString()) {
-        FDesk = std::make_unique<TDeskApp>(
-            FConfiguration,
-            TDeskOptions{int(FPlanner.Port()), pushPort, programFolder, DataFolder()});
+        FDesk =
+            std::make_unique<TDeskApp>(FConfiguration, TDeskOptions{int(FPlanner.Port()), pushPort,
+                                                                    programFolder, DataFolder()});
         FDesk->Start();
         FDesk->Window().show();
         return *FDesk;

@@ -27,7 +27,9 @@
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // The log lines without their time stamps.
 QStringList Messages(const QStringList& lines) {
@@ -189,9 +191,9 @@ TEST_F(DeskApp, LoginLoadsTheDemoLeagueIntoTheThreeLists) {
     ASSERT_TRUE(LoginWith(Password()));
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 5u);
-    EXPECT_EQ(Actions(), (std::vector<QString>{S("LOGIN"), S("SENDTOURNAMENTINFO"),
-                                               S("SENDTOURNAMENTINFO"), S("LOGIN"),
-                                               S("SENDTOURNAMENTINFO")}));
+    EXPECT_EQ(Actions(),
+              (std::vector<QString>{S("LOGIN"), S("SENDTOURNAMENTINFO"), S("SENDTOURNAMENTINFO"),
+                                    S("LOGIN"), S("SENDTOURNAMENTINFO")}));
     EXPECT_TRUE(requests[1].TournamentCode.isEmpty());
     EXPECT_EQ(requests[2].TournamentCode, code);
     EXPECT_TRUE(requests[3].TournamentCode.isEmpty());
@@ -243,7 +245,8 @@ TEST_F(DeskApp, LocationFilterAndSearchOnTheDemoLeague) {
     Window().SearchBar()->edtMatchSearch()->setText(team.toUpper());
     const TMatch* found = Window().MatchLists()->SelectedMatch();
     ASSERT_NE(found, nullptr);
-    EXPECT_TRUE(found->Team1(false, false, true) == team || found->Team2(false, false, true) == team);
+    EXPECT_TRUE(found->Team1(false, false, true) == team ||
+                found->Team2(false, false, true) == team);
 }
 
 TEST_F(DeskApp, TheCourtStripSurvivesARefreshUnderTheMouse) {
@@ -330,10 +333,15 @@ TEST_F(DeskApp, EveryControlIsReachableByTabAndNamedByItsText) {
     auto position = [&](QWidget* widget) {
         return std::find(chain.begin(), chain.end(), widget) - chain.begin();
     };
-    QWidget* expected[] = {Window().CourtOverview1(), bar->edtMatchSearch(),
-                           bar->btnMatchSearchPrevious(), bar->btnMatchSearchNext(),
-                           bar->cbMatchLocation(), bar->btnLogin(), bar->btnRefresh(),
-                           Window().MatchLists()->List(0), Window().MatchLists()->TabSet1()};
+    QWidget* expected[] = {Window().CourtOverview1(),
+                           bar->edtMatchSearch(),
+                           bar->btnMatchSearchPrevious(),
+                           bar->btnMatchSearchNext(),
+                           bar->cbMatchLocation(),
+                           bar->btnLogin(),
+                           bar->btnRefresh(),
+                           Window().MatchLists()->List(0),
+                           Window().MatchLists()->TabSet1()};
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         ASSERT_LT(size_t(position(expected[i])), chain.size());
@@ -346,6 +354,7 @@ TEST_F(DeskApp, EveryControlIsReachableByTabAndNamedByItsText) {
         EXPECT_EQ(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name), b->text());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(bar->edtMatchSearch())->text(QAccessible::Name),
               S("Search"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar->cbMatchLocation())->text(QAccessible::Name),
-              S("Location:"));
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(bar->cbMatchLocation())->text(QAccessible::Name),
+        S("Location:"));
 }

@@ -32,8 +32,8 @@ QString ShotPath(const QString& name) {
 
 // A mouse move over the widget, delivered whatever the cursor did before.
 void HoverAt(QWidget* widget, const QPoint& pos) {
-    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
 }
 
@@ -44,8 +44,8 @@ class Screenshots : public DeskFixture, public ::testing::WithParamInterface<int
 TEST_F(DeskFixture, ScreenshotOfTheLoginDialog) {
     StartDesk();
     FConfiguration.SetRZServer(QStringLiteral("planner1"));
-    TfrmLogin dialog(FConfiguration, [](const QString&, const QString&) { return 3; },
-                     &FDesk->Window());
+    TfrmLogin dialog(
+        FConfiguration, [](const QString&, const QString&) { return 3; }, &FDesk->Window());
     dialog.show();
     QTest::keyClicks(dialog.edtPassword(), QStringLiteral("secret"));
     ASSERT_TRUE(dialog.grab().save(ShotPath(QStringLiteral("login"))));
@@ -72,7 +72,8 @@ TEST_F(DeskFixture, ScreenshotOfTheImageLists) {
             // Busy overlays on the free court they stand on.
             p.setPen(Qt::black);
             p.drawText(QRect(x, y + list->Height() + 8, cell, 14), Qt::AlignCenter,
-                       (list->Width() == 16 ? QStringLiteral("s") : QStringLiteral("L")) + QString::number(i));
+                       (list->Width() == 16 ? QStringLiteral("s") : QStringLiteral("L")) +
+                           QString::number(i));
             ++n;
         }
     }

@@ -14,7 +14,9 @@
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 void MoveTo(QWidget* w, const QPoint& pos) {
     QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
@@ -48,10 +50,10 @@ TEST_F(Strip, SizeFollowsTheCourtsAndTheWidth) {
         int Courts, Width, PerRow, Height;
     };
     const Case cases[] = {
-        {8, 1066, 28, 32},  // one row
-        {8, 152, 4, 70},    // two rows, 6 pixels apart
-        {20, 152, 4, 146},  // at most four rows
-        {0, 500, 13, 0},    // no courts, no height
+        {8, 1066, 28, 32}, // one row
+        {8, 152, 4, 70},   // two rows, 6 pixels apart
+        {20, 152, 4, 146}, // at most four rows
+        {0, 500, 13, 0},   // no courts, no height
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Courts);

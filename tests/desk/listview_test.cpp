@@ -9,7 +9,9 @@
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // Rows "r0", "r1", ... in every column.
 class TRowsModel : public TKestroListModel {

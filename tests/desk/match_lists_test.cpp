@@ -26,18 +26,20 @@ using namespace MatchCells;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // The events a person's double-click delivers: press, release, press,
 // double-click, release.
 void DoubleClick(QWidget* w, const QPoint& at) {
     const QPoint global = w->mapToGlobal(at);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                              QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
-                              QEvent::MouseButtonRelease}) {
+    for (QEvent::Type type :
+         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+          QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
         const bool down = type != QEvent::MouseButtonRelease;
-        QMouseEvent event(type, at, global, Qt::LeftButton,
-                          down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QMouseEvent event(type, at, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(w, &event);
     }
 }
@@ -167,8 +169,8 @@ TEST_F(Cells, SeparatorKinds) {
 
 TEST_F(ListsWindow, ColumnsOfTheThreeLists) {
     const int tags[] = {101, 102, 104, 103, 6, 2, 3, 4, 5, 7, 8, 9, 10};
-    const char* const captions[] = {"", "", "", "", "Time", "Draw", "Nr", "Team 1", "Team 2",
-                                    "Court", "Location", "Round", "Score"};
+    const char* const captions[] = {"",       "",       "",      "",         "Time",  "Draw", "Nr",
+                                    "Team 1", "Team 2", "Court", "Location", "Round", "Score"};
     for (int page = 0; page < 3; ++page) {
         ASSERT_EQ(List(page)->ColumnCount(), 13);
         for (int i = 0; i < 13; ++i) {
@@ -300,8 +302,7 @@ TEST_F(ListsWindow, LocationFilterLimitsTheListsAndDimsOtherCourts) {
 
 TEST_F(ListsWindow, NoteTipsAndCellTextsForAssistiveTools) {
     Rows[0]->SetNote(S("  Bring the scoresheets  "));
-    EXPECT_EQ(Model(0)->index(0, 1).data(Qt::ToolTipRole).toString(),
-              S("Bring the scoresheets"));
+    EXPECT_EQ(Model(0)->index(0, 1).data(Qt::ToolTipRole).toString(), S("Bring the scoresheets"));
     EXPECT_FALSE(Model(0)->index(0, 2).data(Qt::ToolTipRole).isValid());
     EXPECT_EQ(Model(0)->index(0, 1).data(Qt::AccessibleTextRole).toString(), S("Note"));
 

@@ -14,7 +14,9 @@
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 class SmallControls : public ::testing::Test {
 protected:
