@@ -8,7 +8,7 @@
 // identical across machines and runs.
 class TBenchRandom {
 public:
-    explicit TBenchRandom(std::uint64_t seed) : FState(seed) {}
+    explicit TBenchRandom(std::uint64_t start) : FState(start) {}
     std::uint64_t Next() {
         std::uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;

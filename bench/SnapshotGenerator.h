@@ -8,7 +8,7 @@
 #include <memory>
 
 // A league snapshot as the planner returns it in its "SENDTOURNAMENTINFO"
-// reply, built from a fixed seed and fixed dates so every run (and every
+// reply, built from a fixed starting value and fixed dates so every run (and every
 // machine) gets the same bytes. Benchmarks and tests use it as realistic
 // input of known size.
 enum class TSnapshotSize { Small, Medium, Large };

@@ -24,10 +24,10 @@ const QByteArray& Payload() {
                                "winner", "umpire", "shuttle", "league", "draw", "flag"};
         QByteArray out;
         out.reserve(EntrySize + 256);
-        unsigned seed = 12345;
+        unsigned start = 12345;
         while (out.size() < EntrySize) {
-            seed = seed * 1103515245u + 12345u;
-            const unsigned r = seed >> 8;
+            start = start * 1103515245u + 12345u;
+            const unsigned r = start >> 8;
             if (r % 40 == 0) {
                 const char pixel[3] = {char(r), char(r >> 5), char(r >> 11)};
                 for (int i = 0; i < 21 * 4; ++i)

@@ -25,7 +25,7 @@ struct TFixture {
         static QCoreApplication app(argc, argv);
         const QString db = Dir.filePath(QStringLiteral("fuzz.db"));
         Store = std::make_unique<TPlannerStore>(db);
-        DemoLeague::Seed(*Store, 2, 45000);
+        DemoLeague::Populate(*Store, 2, 45000);
         Code = Store->TournamentCode().toUtf8();
         Service = std::make_unique<TPlannerService>(TPlannerPassword(QStringLiteral("pw")), db);
     }

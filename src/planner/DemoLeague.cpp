@@ -22,7 +22,7 @@ constexpr int kRounds = kTeamsPerDivision - 1;
 // splitmix64, so the league is the same on every machine.
 class TRandom {
 public:
-    explicit TRandom(std::uint64_t seed) : FState(seed) {}
+    explicit TRandom(std::uint64_t start) : FState(start) {}
     int Below(int n) {
         std::uint64_t z = (FState += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -499,7 +499,7 @@ std::unique_ptr<TRZMCXml> Build(int sport, TDateTime today) {
     return TBuilder(sport, today).Build();
 }
 
-bool Seed(TPlannerStore& store, int sport, TDateTime today) {
+bool Populate(TPlannerStore& store, int sport, TDateTime today) {
     if (!store.IsEmpty())
         return false;
     store.Import(*Build(sport, today));

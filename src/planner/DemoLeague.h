@@ -20,8 +20,8 @@ bool IsSupportedSport(int sport);
 // The league as a snapshot document; `today` is the second match day.
 std::unique_ptr<TRZMCXml> Build(int sport, TDateTime today);
 
-// Seeds the league into an empty store and returns true; a store holding
+// Fills an empty store with the league and returns true; a store holding
 // anything is left alone and false returned.
-bool Seed(TPlannerStore& store, int sport, TDateTime today);
+bool Populate(TPlannerStore& store, int sport, TDateTime today);
 
 } // namespace DemoLeague

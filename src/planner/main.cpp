@@ -85,7 +85,7 @@ int Serve(QCoreApplication& app, const QCommandLineParser& p, const QString& db)
         if (!ok || !DemoLeague::IsSupportedSport(sport))
             return Fail(QStringLiteral("--demo-sport takes 0 (tennis), 2 (badminton) or 3 "
                                        "(table tennis)"));
-        if (DemoLeague::Seed(store, sport, TClock::Today()))
+        if (DemoLeague::Populate(store, sport, TClock::Today()))
             Print(stdout,
                   QStringLiteral("seeded the demo league (sport %1) into %2").arg(sport).arg(db));
         else
@@ -138,7 +138,7 @@ int Run(QCoreApplication& app) {
     opt("listen", "Address to listen on (default 127.0.0.1).", "ADDR");
     opt("port", "Port to listen on (default 9911).", "PORT");
     opt("push-port", "The desks' push port (default 9910).", "PORT");
-    opt("demo", "Seed the demo league into a new database.");
+    opt("demo", "Fill a new database with the demo league.");
     opt("demo-sport", "Sport of the demo league: 0, 2 (default) or 3.", "N");
     opt("password-file", "Read the password from the first line of FILE.", "FILE");
     p.addOption(QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},

@@ -101,11 +101,11 @@ TEST(Lzh, DecodeTablesAreTheReferenceTables) {
     }
 }
 
-QByteArray Pseudorandom(int size, unsigned seed, int alphabet = 256) {
+QByteArray Pseudorandom(int size, unsigned start, int alphabet = 256) {
     QByteArray out(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        out[i] = char((seed >> 16) % unsigned(alphabet));
+        start = start * 1103515245u + 12345u;
+        out[i] = char((start >> 16) % unsigned(alphabet));
     }
     return out;
 }

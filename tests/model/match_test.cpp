@@ -91,10 +91,10 @@ TEST(Match, TeamNamesFollowHomeAndAway) {
     poule.Teams[0]->SetCountry(ger);
     TStage* stage = t.Stages().Add();
     poule.Draw->SetStage(stage);
-    TStageEntry* seed = t.StageEntries().Add();
-    seed->SetStage(stage);
-    seed->SetEntry(poule.Positions[0]->Entry());
-    seed->SetSeed1(2);
+    TStageEntry* seeded = t.StageEntries().Add();
+    seeded->SetStage(stage);
+    seeded->SetEntry(poule.Positions[0]->Entry());
+    seeded->SetSeed1(2);
 
     TMatch* m = poule.Match(1, 2);
     EXPECT_EQ(m->Team1(false, false, false), QStringLiteral("Team 1"));

@@ -40,9 +40,9 @@ TEST_P(DemoTest, SeedsOnlyAnEmptyDatabaseAndEveryReferenceResolves) {
     TTempDatabase db;
     TPlannerStore store(db.File());
     const TDateTime today = DateTimeUtils::EncodeDate(2025, 3, 8);
-    ASSERT_TRUE(DemoLeague::Seed(store, GetParam(), today));
+    ASSERT_TRUE(DemoLeague::Populate(store, GetParam(), today));
     const qint64 revision = store.Revision();
-    EXPECT_FALSE(DemoLeague::Seed(store, GetParam(), today)) << "never on a filled database";
+    EXPECT_FALSE(DemoLeague::Populate(store, GetParam(), today)) << "never on a filled database";
     EXPECT_EQ(store.Revision(), revision);
 
     auto doc = Exported(store);

@@ -16,7 +16,7 @@ TRealPlanner::TRealPlanner(const QString& password)
     qint64 revision = 0;
     {
         TPlannerStore store(FDatabaseFile);
-        DemoLeague::Seed(store, 2, DateTimeUtils::EncodeDate(2024, 3, 9));
+        DemoLeague::Populate(store, 2, DateTimeUtils::EncodeDate(2024, 3, 9));
         revision = store.Revision();
     }
     FService = std::make_unique<TPlannerService>(TPlannerPassword(password), FDatabaseFile);
