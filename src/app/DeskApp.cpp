@@ -121,22 +121,7 @@ void TDeskApp::ShowStartupProblems() {
 }
 
 int TDeskApp::DoLogin(const QString& server, const QString& password) {
-    // Only a login the server accepted replaces the server and password the
-    // session works with: a mistyped password must not make every later
-    // batch of changes fail.
-    TRZMCBase& base = FSession->Base();
-    const QString oldServer = base.ServerName();
-    const QString oldPassword = base.Password();
-    const int code = FSession->Login(server, password);
-    if (code == 1) {
-        // Another server may hold another tournament: the first refresh
-        // goes without a code and the snapshot brings the new one.
-        base.SetTournamentCode(QString());
-    } else {
-        base.SetServerName(oldServer);
-        base.SetPassword(oldPassword);
-    }
-    return code;
+    return FSession->Login(server, password);
 }
 
 void TDeskApp::Login() {

@@ -310,12 +310,15 @@ void TDeskSession::SetServerProvider(std::function<QString()> provider) {
 }
 
 int TDeskSession::Login(const QString& server, const QString& password) {
-    d->Base->SetServerName(server);
-    d->Base->SetPassword(password);
+    // The typed server and password replace the working ones only once the
+    // server accepted them: a mistyped password must not make every later
+    // batch of changes fail.
     const TRZMCEndpoint to{server, d->Ports.ServerPort, password, QString()};
     const TRZMCXml request(QStringLiteral("LOGIN"), password, QString());
     TRZMCXml reply;
     if (d->Base->SendXml(to, request, reply)) {
+        d->Base->SetServerName(server);
+        d->Base->SetPassword(password);
         d->LoginServer = server;
         // The refresh after a login goes without a code: the server may hold
         // another tournament now, and it would refuse the old code.

@@ -1,5 +1,6 @@
 #include "SessionFixture.h"
 
+#include "messaging/RZMCBase.h"
 #include "model/Tournament.h"
 
 #include <QTcpServer>
@@ -49,6 +50,16 @@ TEST_F(TLogin, ResultCodesAsTheDialogNeedsThem) {
     EXPECT_EQ(logins[0].Password, Password);
     EXPECT_TRUE(logins[0].TournamentCode.isEmpty());
     EXPECT_TRUE(View.Log.isEmpty()); // the window logs "Login OK" / "Login FAILED"
+}
+
+TEST_F(TLogin, OnlyAnAcceptedLoginReplacesTheWorkingServerAndPassword) {
+    ASSERT_EQ(Session->Login(S("127.0.0.1"), Password), 1);
+    Planner.ScriptOnce(S("LOGIN"), TPlannerTestServer::Result(3));
+    EXPECT_EQ(Session->Login(S("localhost"), S("mistyped")), 3);
+    EXPECT_EQ(Session->Base().Password(), Password);
+    EXPECT_EQ(Session->Base().ServerName(), S("127.0.0.1"));
+    ASSERT_TRUE(Session->RefreshTournament());
+    EXPECT_EQ(Requests("SENDTOURNAMENTINFO").back().Password, Password);
 }
 
 TEST_F(TLogin, NobodyListeningIsNoConnection) {
