@@ -117,6 +117,15 @@ const char* const kVersion1[] = {
     "CREATE INDEX player_matches_by_match ON player_matches(team_match_id)",
 };
 
+// Version 2: which rows each revision changed, so a cached snapshot can be
+// brought up to date by reading only those rows again. Writers that do not
+// record their changes (an import) leave a revision without rows, and the
+// reader then builds the snapshot anew.
+const char* const kVersion2[] = {
+    "CREATE TABLE row_changes (revision INTEGER NOT NULL, table_name TEXT NOT NULL,"
+    " row_id INTEGER NOT NULL, PRIMARY KEY (revision, table_name, row_id)) WITHOUT ROWID",
+};
+
 void Exec(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql))
@@ -162,4 +171,6 @@ void PlannerSchema::Migrate(QSqlDatabase& db) {
                                 .arg(CurrentVersion));
     if (version < 1)
         RunStep(db, 1, kVersion1);
+    if (version < 2)
+        RunStep(db, 2, kVersion2);
 }

@@ -8,7 +8,7 @@ class QSqlDatabase;
 namespace PlannerSchema {
 
 // The version this build writes; PRAGMA user_version records it per file.
-inline constexpr int CurrentVersion = 1;
+inline constexpr int CurrentVersion = 2;
 
 // Brings a fresh or older database up to CurrentVersion, one step per
 // version, each in its own transaction. Throws EPlannerError for a file

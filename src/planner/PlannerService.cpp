@@ -4,6 +4,7 @@
 #include "messaging/RZMCXml.h"
 #include "planner/PlannerError.h"
 #include "planner/PlannerStore.h"
+#include "planner/SnapshotSegments.h"
 
 #include <QThread>
 
@@ -25,6 +26,7 @@ protected:
     void run() override {
         TPlannerService& s = *FOwner;
         std::unique_ptr<TPlannerStore> store;
+        TSnapshotSegments segments(SnapshotLevel);
         for (;;) {
             {
                 QMutexLocker lock(&s.FCacheLock);
@@ -33,16 +35,19 @@ protected:
                 if (s.FStopping)
                     return;
             }
-            QByteArray body;
-            qint64 revision = -1;
             try {
                 if (!store)
                     store = std::make_unique<TPlannerStore>(s.FDatabaseFile);
-                std::unique_ptr<TRZMCXml> doc = store->ExportDocument(&revision);
-                QByteArray bytes = doc->SaveToBytes();
-                body = Gzip::Compress(bytes, SnapshotLevel);
-                // Published before the tree is freed: freeing it takes a while.
-                Publish(revision, body, {});
+                bool patched = false;
+                try {
+                    patched = segments.Patch(*store);
+                } catch (const std::exception& e) {
+                    s.Log(QStringLiteral("Snapshot: %1; building it anew")
+                              .arg(QString::fromLocal8Bit(e.what())));
+                }
+                if (!patched)
+                    segments.Rebuild(*store);
+                Publish(segments.Revision(), segments.Reply(), {});
             } catch (const std::exception& e) {
                 Publish(-1, {}, QString::fromLocal8Bit(e.what()));
             }

@@ -20,18 +20,20 @@ class TRZMCXml;
 // (the gzip member of one message) in, a reply body out. Shared by every
 // connection thread; each brings its own store connection.
 //
-// Snapshot replies are built on one thread of the service's own, once per
-// revision, and kept compressed. A large league's tree is hundreds of
-// megabytes: built on whichever connection thread asked, each build started
-// on cold memory and took several times as long.
+// Snapshot replies are built on one thread of the service's own and kept
+// compressed, in pieces (TSnapshotSegments): after an update only the pieces
+// holding the changed rows are read and compressed again, so the reply a
+// desk asks for right after a change is ready in milliseconds rather than
+// the seconds a whole build of a large league takes. The whole build runs at
+// start-up and whenever the pieces cannot be trusted to follow the store.
 class TPlannerService {
 public:
     // Requests are small; only a desk's backlog of changes makes one larger
     // (16 MB is some 25,000 rubbers). Every connection thread may hold one
     // request's tree at a time, so this bounds the server's memory too.
     static constexpr qint64 DefaultMaxInflatedRequest = qint64(16) << 20;
-    // Snapshots are compressed once per revision and sent many times; the
-    // fastest level keeps the first byte of a large reply early.
+    // Snapshots are compressed once and sent many times; the fastest level
+    // keeps the whole build at start-up short.
     static constexpr int SnapshotLevel = 1;
 
     using TDeskEvent = std::function<void(const QHostAddress& desk)>;

@@ -4,6 +4,7 @@
 #include "planner/PlannerError.h"
 #include "planner/PlannerSchema.h"
 #include "planner/PlannerSql.h"
+#include "planner/SnapshotRows.h"
 
 #include <QSqlError>
 
@@ -66,11 +67,8 @@ void TPlannerStore::BumpRevision() {
 }
 
 std::unique_ptr<TRZMCXml> TPlannerStore::ExportDocument(qint64* revision) {
-    // A reply carries neither password nor tournament code.
-    auto xml = std::make_unique<TRZMCXml>(QStringLiteral("REPLY"), QString(), QString());
-    xml->AddActionResult(QStringLiteral("SENDTOURNAMENTINFO"), 1);
-    TXMLNode* result = xml->AddGroup(xml->XmlRoot(), QStringLiteral("Result"));
-    TXMLNode* tournament = xml->AddGroup(result, QStringLiteral("Tournament"));
+    TXMLNode* tournament = nullptr;
+    std::unique_ptr<TRZMCXml> xml = SnapshotRows::NewSnapshotDocument(tournament);
     const qint64 shown = Export(*xml, tournament);
     if (revision)
         *revision = shown;

@@ -1,13 +1,19 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TRZMCXml;
 class TXMLNode;
+
+// Keys of changed rows by table name.
+using TChangedRows = QHash<QString, std::vector<qint64>>;
 
 // What one applied update touched.
 struct TUpdateSummary {
@@ -26,6 +32,8 @@ class TPlannerStore {
 public:
     // Milliseconds a writer waits for another process's write to end.
     static constexpr int BusyTimeoutMs = 10000;
+    // Revisions whose changed rows stay on record (see ChangedRows).
+    static constexpr qint64 KeptChangeRevisions = 1024;
 
     // Opens the file, creating it when missing, and brings its schema up to
     // date. Throws EPlannerError.
@@ -58,6 +66,11 @@ public:
     // be stored raises EPlannerError listing every such entry, and nothing of
     // the update is applied.
     TUpdateSummary ApplyUpdate(const TRZMCXml& request);
+    // The rows that the revisions after `since`, up to `upTo`, changed; call
+    // it inside the reader's transaction. Nothing when some revision in
+    // between has no record: an import, or a revision older than the last
+    // KeptChangeRevisions.
+    std::optional<TChangedRows> ChangedRows(qint64 since, qint64 upTo);
 
     QSqlDatabase& Database() { return FDb; }
 

@@ -68,6 +68,9 @@ public:
     TUpdater(QSqlDatabase& db, const TRZMCXml& request) : FDb(db), FX(request) {}
 
     TUpdateSummary Run(const TXMLNode* tournament);
+    // Notes every row the update wrote under `revision`, and forgets the
+    // notes of revisions too old to be asked for.
+    void RecordChanges(qint64 revision);
 
 private:
     // Reading and checking one entry; problems are collected.
@@ -365,6 +368,27 @@ TUpdateSummary TUpdater::Run(const TXMLNode* tournament) {
     return {int(FMatches.size()), int(FRubbers.size()), int(FCourts.size())};
 }
 
+void TUpdater::RecordChanges(qint64 revision) {
+    QSqlQuery note =
+        Prepare(FDb, QStringLiteral("INSERT OR IGNORE INTO row_changes"
+                                    " (revision, table_name, row_id) VALUES (?, ?, ?)"));
+    auto record = [&](const QString& table, int id) {
+        note.addBindValue(revision);
+        note.addBindValue(table);
+        note.addBindValue(id);
+        Exec(note);
+    };
+    for (const TMatchUpdate& m : FMatches)
+        record(QStringLiteral("matches"), m.Id);
+    for (const TRubberUpdate& r : FRubbers)
+        record(QStringLiteral("player_matches"), r.Id);
+    for (const TCourtUpdate& c : FCourts)
+        record(QStringLiteral("courts"), c.Id);
+    QSqlQuery forget = Prepare(FDb, QStringLiteral("DELETE FROM row_changes WHERE revision <= ?"));
+    forget.addBindValue(revision - TPlannerStore::KeptChangeRevisions);
+    Exec(forget);
+}
+
 } // namespace
 
 TUpdateSummary TPlannerStore::ApplyUpdate(const TRZMCXml& request) {
@@ -377,9 +401,35 @@ TUpdateSummary TPlannerStore::ApplyUpdate(const TRZMCXml& request) {
 
     QMutexLocker writer(&WriteLock());
     TTransaction transaction(FDb, TTransaction::TMode::Write);
-    const TUpdateSummary summary = TUpdater(FDb, request).Run(tournament);
-    if (summary.Total() > 0)
+    TUpdater updater(FDb, request);
+    const TUpdateSummary summary = updater.Run(tournament);
+    if (summary.Total() > 0) {
         BumpRevision();
+        updater.RecordChanges(Revision());
+    }
     transaction.Commit();
     return summary;
+}
+
+std::optional<TChangedRows> TPlannerStore::ChangedRows(qint64 since, qint64 upTo) {
+    if (upTo < since)
+        return std::nullopt;
+    QSqlQuery revisions =
+        Prepare(FDb, QStringLiteral("SELECT COUNT(DISTINCT revision) FROM"
+                                    " row_changes WHERE revision > ? AND revision <= ?"));
+    revisions.addBindValue(since);
+    revisions.addBindValue(upTo);
+    Exec(revisions);
+    if (!revisions.next() || revisions.value(0).toLongLong() != upTo - since)
+        return std::nullopt;
+    QSqlQuery rows =
+        Prepare(FDb, QStringLiteral("SELECT DISTINCT table_name, row_id FROM"
+                                    " row_changes WHERE revision > ? AND revision <= ?"));
+    rows.addBindValue(since);
+    rows.addBindValue(upTo);
+    Exec(rows);
+    TChangedRows changed;
+    while (rows.next())
+        changed[rows.value(0).toString()].push_back(rows.value(1).toLongLong());
+    return changed;
 }
