@@ -151,12 +151,14 @@ bool TDeskApp::RefreshTournament() {
         loadError = QString::fromLocal8Bit(e.what());
     }
     FWindow->EndTournamentLoad();
+    // A request that failed is reported while the window still waits; an
+    // error of the load itself once the window is usable again.
+    if (!ok && loadError.isEmpty())
+        TDeskDialogs::Error(nullptr, QStringLiteral("Error"));
     QApplication::restoreOverrideCursor();
     FWindow->setEnabled(true);
     if (!loadError.isEmpty())
         TDeskDialogs::Error(FWindow.get(), loadError);
-    else if (!ok)
-        TDeskDialogs::Error(nullptr, QStringLiteral("Error"));
     return ok && loadError.isEmpty();
 }
 

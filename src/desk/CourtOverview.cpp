@@ -21,7 +21,7 @@ void InstallCourtOverviewAccessibility();
 TCourtOverview::TCourtOverview(QWidget* parent) : QWidget(parent) {
     InstallCourtOverviewAccessibility();
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::NoFocus); // until there are courts
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     FHintWindow = new TCourtHintWindow(this);
@@ -92,6 +92,10 @@ void TCourtOverview::CalcSize() {
     const int height = n == 0 ? 0 : b + rows * (h + 2 * b) + (rows - 1) * 6;
     if (height != this->height())
         setFixedHeight(height);
+    // A strip without courts has no height: Tab must not stop on it.
+    setFocusPolicy(n == 0 ? Qt::NoFocus : Qt::StrongFocus);
+    if (n == 0 && hasFocus())
+        focusNextChild();
     updateGeometry();
     update();
 }

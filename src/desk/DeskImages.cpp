@@ -285,6 +285,7 @@ void FillLarge(TImageList& list) {
     };
     list.Set(TeamMatch, FromSvg(QStringLiteral("system-users"), s));
     list.Set(NotePage, FromSvg(QStringLiteral("accessories-text-editor"), s));
+    drawn(AnyCourt, DrawTennisCourt);
     drawn(TennisCourt, DrawTennisCourt);
     drawn(BadmintonCourt, DrawBadmintonCourt);
     drawn(SquashCourt, DrawSquashCourt);

@@ -38,6 +38,8 @@ constexpr int ConnectionIdle = 264;
 constexpr int ConnectionBusy = 265;
 
 // Large images.
+// The court tile before any sport chose one (and for sports without their own).
+constexpr int AnyCourt = 0;
 constexpr int TeamMatch = 15;
 constexpr int TennisCourt = 32;
 constexpr int BadmintonCourt = 34;

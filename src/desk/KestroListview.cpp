@@ -107,7 +107,7 @@ void TKestroHeaderView::DefaultDrawHeaderItem(QPainter& painter, QRect rect, int
     else if (columnAlign & Qt::AlignHCenter)
         align = Qt::AlignHCenter;
 
-    const QPixmap& arrow = FList->SortAscending() ? FList->DownBmp() : FList->UpBmp();
+    const QPixmap& arrow = FList->SortArrow();
     const int aw = arrow.width();
     if (column == FList->SortColumn() && !arrow.isNull() && 2 * aw < r.width()) {
         const int x = r.right() + 1 - 2 * aw + aw / 2;
@@ -429,4 +429,11 @@ void TKestroListview::changeEvent(QEvent* event) {
 void TKestroListview::ApplyRowHeight() {
     // Room for a line of text and for the 16-pixel images and 14-pixel flags.
     verticalHeader()->setDefaultSectionSize(qMax(18, fontMetrics().height() + 5));
+}
+
+const QPixmap& TKestroListview::SortArrow() const {
+    // An ordinary header shows the platform's sort marks: up for ascending.
+    // Owner-drawn cells have always shown the downward arrow for ascending.
+    const bool up = FHeaderOwnerDraw ? !FSortAscending : FSortAscending;
+    return up ? FUpBmp : FDownBmp;
 }

@@ -118,6 +118,8 @@ public:
     void ColClick(int column);
     const QPixmap& UpBmp() const { return FUpBmp; }
     const QPixmap& DownBmp() const { return FDownBmp; }
+    // The arrow the sort column's header cell shows for the current order.
+    const QPixmap& SortArrow() const;
 
     const QFont& HeaderFont() const { return FHeaderFont; }
     void SetHeaderFont(const QFont& font);

@@ -167,6 +167,8 @@ void TfrmMain::UpdateMatchListCount(TMatchList* list) {
 }
 
 void TfrmMain::FillLocationCombo() {
+    if (FLoading)
+        FLoadFilledCombo = true;
     TKestroComboBoxEx* combo = FSearch->cbMatchLocation();
     combo->BeginUpdate();
     combo->clear();
@@ -211,6 +213,10 @@ void TfrmMain::RefreshCourtOverview() {
 }
 
 void TfrmMain::ShowPlayerMatches() {
+    // During a load the selected row belongs to the old list; the end of
+    // the load shows the rubbers of what is selected then.
+    if (FLoading)
+        return;
     emit PlayerMatchesChanged(FLists->SelectedMatch());
 }
 
@@ -234,12 +240,20 @@ void TfrmMain::BeginTournamentLoad() {
     FCourts->ResetHover();
     FCourts->SetLocation(nullptr);
     FLists->BeginReset();
+    FLoading = true;
+    FLoadFilledCombo = false;
 }
 
 void TfrmMain::EndTournamentLoad() {
+    FLoading = false;
     FLists->EndReset();
     FCourts->SetLocation(FTournament ? FTournament->LocationFilter() : nullptr);
     FCourts->CalcSize();
+    // A load that broke off, or a clear, leaves locations that are gone in
+    // the combo unless it is filled again.
+    if (!FLoadFilledCombo)
+        FillLocationCombo();
+    ShowPlayerMatches();
 }
 
 void TfrmMain::ClearViews() {

@@ -131,4 +131,8 @@ private:
     QMenu* FCourtPopup = nullptr;
     QAction* FFreeCourt = nullptr;
     QPoint FCourtOverviewPos;
+    // Between BeginTournamentLoad and EndTournamentLoad the lists' rows and
+    // selection still describe the old tournament.
+    bool FLoading = false;
+    bool FLoadFilledCombo = false;
 };

@@ -84,8 +84,8 @@ void TMatchRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& opti
         if (text.isEmpty())
             return;
         const QRect r(cell.left() + left, cell.top(), cell.width() - left - 2, cell.height());
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   p.fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
+        // Clipped at the cell's edge; only the team names end in an ellipsis.
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     };
     const TSportSettings& sport = FContext->Sport ? *FContext->Sport : SportSettings();
     switch (tag) {

@@ -81,6 +81,10 @@ TDeskSession::TImpl::TImpl(TDeskSessionView& view, const QString& dataFolder,
 
     Base = std::make_unique<TRZMCBase>();
     Base->SetServerPort(Ports.ServerPort);
+    // Pushes are accepted and answered 1 and otherwise left alone: a planner's
+    // "SENDTOURNAMENTINFO" push waits for the operator's own refresh. The
+    // handler runs on the push connection's thread and so touches nothing.
+    Base->SetOnReceiveData([](TRZMCBase*, const QString&, TRZMCXml&, TRZMCXml&) {});
     if (Ports.PushPort >= 0) {
         Base->SetLocalPort(Ports.PushPort);
         try {

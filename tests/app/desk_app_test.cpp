@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTcpServer>
 #include <QTest>
@@ -249,6 +250,42 @@ TEST_F(DeskApp, LocationFilterAndSearchOnTheDemoLeague) {
                 found->Team2(false, false, true) == team);
 }
 
+// The rubber panel follows what the list selects once a reload is over,
+// also when the selected match has left the list; closing the tournament
+// leaves no location of it in the combo.
+TEST_F(DeskApp, AfterAReloadThePanelAndTheComboDescribeTheNewTournament) {
+    StartDesk();
+    ASSERT_TRUE(LoginWith(Password()));
+    TMatchLists* lists = Window().MatchLists();
+    lists->List(0)->SelectItem(0);
+    const int id = lists->SelectedMatch()->ID();
+    QSignalSpy shown(&Window(), &TfrmMain::PlayerMatchesChanged);
+
+    // Meanwhile the selected match has been played.
+    const auto later = DemoLeague::Build(Sport, DateTimeUtils::FromQDate(Now().date()));
+    const TXMLNode* t =
+        later->GetGroup(later->GetGroup(later->XmlRoot(), u"Result"), u"Tournament");
+    for (TXMLNode* m : later->GetGroup(t, u"Matches")->Nodes())
+        if (later->GetItemAsInteger(m, u"ID") == id)
+            later->AddIntegerItem(m, S("Winner"), 1);
+    const QByteArray body = Gzip::Compress(later->SaveToBytes());
+    FPlanner.Script(S("SENDTOURNAMENTINFO"),
+                    TPlannerTestServer::Raw(RZMCFraming::LengthPrefix(quint32(body.size())) + body));
+    ASSERT_TRUE(FDesk->RefreshTournament());
+    ASSERT_NE(Tournament().Matches().ItemByID(id), nullptr);
+    ASSERT_TRUE(Tournament().Matches().ItemByID(id)->IsFinished());
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last().at(0).value<TMatch*>(), lists->SelectedMatch());
+    EXPECT_EQ(lists->SelectedMatch(), nullptr);
+
+    TKestroComboBoxEx* combo = Window().SearchBar()->cbMatchLocation();
+    ASSERT_GT(combo->count(), 1);
+    FDesk->Close();
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->ItemData(0), nullptr);
+    EXPECT_EQ(combo->ItemIndex(), 0);
+}
+
 TEST_F(DeskApp, TheCourtStripSurvivesARefreshUnderTheMouse) {
     StartDesk();
     ASSERT_TRUE(LoginWith(Password()));
@@ -322,7 +359,15 @@ TEST_F(DeskApp, StartupProblemsAreShownOnceAndTheDeskRunsWithoutThem) {
 
 TEST_F(DeskApp, EveryControlIsReachableByTabAndNamedByItsText) {
     StartDesk();
+    // Without courts the strip has no height, and Tab passes it by.
+    EXPECT_FALSE(Window().CourtOverview1()->focusPolicy() & Qt::TabFocus);
     TSearchBar* bar = Window().SearchBar();
+    // On Linux a combo box is named by its current text once it has one and
+    // by its label's relation; before that by the label.
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(bar->cbMatchLocation())->text(QAccessible::Name),
+        S("Location:"));
+    ASSERT_TRUE(LoginWith(Password()));
     std::vector<QWidget*> chain;
     QWidget* w = Window().CourtOverview1();
     do {
@@ -354,7 +399,4 @@ TEST_F(DeskApp, EveryControlIsReachableByTabAndNamedByItsText) {
         EXPECT_EQ(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name), b->text());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(bar->edtMatchSearch())->text(QAccessible::Name),
               S("Search"));
-    EXPECT_EQ(
-        QAccessible::queryAccessibleInterface(bar->cbMatchLocation())->text(QAccessible::Name),
-        S("Location:"));
 }

@@ -67,6 +67,17 @@ TEST_F(ListView, HeaderClicksMoveTheArrowAndAskForAnOrderWithoutSorting) {
     EXPECT_FALSE(List.UpBmp().isNull());
     EXPECT_EQ(List.UpBmp().width() % 2, 0);
     EXPECT_EQ(List.UpBmp().size(), List.DownBmp().size());
+    // An ordinary header points up for ascending; owner-drawn cells the other way.
+    const struct {
+        bool OwnerDraw, Ascending, Up;
+    } arrows[] = {{false, true, true}, {false, false, false}, {true, true, false}, {true, false, true}};
+    for (const auto& a : arrows) {
+        SCOPED_TRACE(a.OwnerDraw * 2 + a.Ascending);
+        List.SetHeaderOwnerDraw(a.OwnerDraw);
+        List.SetSortAscending(a.Ascending);
+        EXPECT_EQ(List.SortArrow().cacheKey(),
+                  (a.Up ? List.UpBmp() : List.DownBmp()).cacheKey());
+    }
 }
 
 TEST_F(ListView, HeaderHeightFollowsOnlyOwnerDrawnHeaders) {

@@ -2,6 +2,7 @@
 
 #include "support/FixedClock.h"
 #include "core/KestroError.h"
+#include "desk/DeskImages.h"
 #include "desk/ImageList.h"
 #include "desk/ImageListPicture.h"
 #include "desk/IntegerList.h"
@@ -118,4 +119,36 @@ TEST_F(SmallControls, PictureTakesTheSizeOfItsImageList) {
     EXPECT_EQ(picture.size(), QSize(16, 16));
     const QImage shown = picture.grab().toImage();
     EXPECT_EQ(shown.pixelColor(8, 8), QColor(Qt::red));
+}
+
+// Every index the windows name shows a picture that is not blank, the court
+// tile of "no sport yet" and every busy overlay included.
+TEST_F(SmallControls, EveryNamedImageIndexHasAPicture) {
+    TImageList small(16, 16), large(32, 32);
+    DeskImage::FillSmall(small);
+    DeskImage::FillLarge(large);
+    using namespace DeskImage;
+    const int smallIndexes[] = {MatchTennis, MatchBadminton, MatchSquash, MatchTableTennis, Court,
+                                Location, Official, Refresh, Day, Warning, RubberSingles,
+                                RubberDoubles, Complete, Printed, Note, Previous, Next, MenSingles,
+                                WomenSingles, MenDoubles, WomenDoubles, MixedDoubles, Man, Woman,
+                                Search, ConnectionIdle, ConnectionBusy};
+    std::vector<int> largeIndexes = {AnyCourt, TeamMatch, TennisCourt, BadmintonCourt,
+                                     SquashCourt, TableTennisTable, NotePage};
+    for (int i = BusyFirst; i <= BusyLast; ++i)
+        largeIndexes.push_back(i);
+    auto painted = [](const TImageList& list, int index) {
+        if (!list.HasImage(index))
+            return false;
+        const QImage image = list.Pixmap(index).toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    return true;
+        return false;
+    };
+    for (int i : smallIndexes)
+        EXPECT_TRUE(painted(small, i)) << "small " << i;
+    for (int i : largeIndexes)
+        EXPECT_TRUE(painted(large, i)) << "large " << i;
 }
