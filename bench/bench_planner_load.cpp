@@ -15,6 +15,7 @@
 #include "planner/PlannerServer.h"
 #include "planner/PlannerService.h"
 #include "planner/PlannerStore.h"
+#include "planner/SnapshotSegments.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,6 +79,24 @@ TRawRefresh Refresh(quint16 port, const QString& code) {
     return r;
 }
 
+// The team match of a rubber, from the generator's layout.
+int TeamMatchOf(int rubber) {
+    const int teamMatch = (rubber - 1) / 8;
+    const int draw = teamMatch / 56;
+    return draw * 64 + 8 + teamMatch % 56 + 1;
+}
+
+// A "SENDUPDATE" of one rubber's winner.
+std::unique_ptr<TRZMCXml> RubberUpdate(const QString& code, int rubber, int winner) {
+    auto request = std::make_unique<TRZMCXml>(QStringLiteral("SENDUPDATE"), kPassword, code);
+    TXMLNode* tn =
+        request->AddGroup(request->AddGroup(request->XmlRoot(), QStringLiteral("Update")),
+                          QStringLiteral("Tournament"));
+    request->AddIntegerItem(request->AddPlayerMatch(tn, rubber, TeamMatchOf(rubber), 1, 1),
+                            QStringLiteral("Winner"), winner);
+    return request;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +128,34 @@ int main(int argc, char** argv) {
     std::printf("league %s: %d team matches, %d rubbers; generated and imported in %lld ms\n",
                 SnapshotSizeName(size), shape.TeamMatches, shape.Rubbers, (long long)t.elapsed());
 
+    // The snapshot thread's own work, without sockets or other load: the
+    // whole build, and catching up after an update of one rubber (reading
+    // its run of rows again, compressing it, joining the reply).
+    {
+        TPlannerStore store(db);
+        TSnapshotSegments pieces(TPlannerService::SnapshotLevel);
+        QElapsedTimer w;
+        w.start();
+        pieces.Rebuild(store);
+        const double wholeMs = double(w.nsecsElapsed()) / 1e6;
+        std::vector<double> applyMs, patchMs;
+        for (int round = 0; round < 20; ++round) {
+            const auto request = RubberUpdate(SnapshotTournamentCode(),
+                                              1 + round * 4001 % shape.Rubbers, 1 + round % 2);
+            w.restart();
+            store.ApplyUpdate(*request);
+            applyMs.push_back(double(w.nsecsElapsed()) / 1e6);
+            w.restart();
+            if (!pieces.Patch(store) || pieces.LastPatched() != 1)
+                return 1;
+            patchMs.push_back(double(w.nsecsElapsed()) / 1e6);
+        }
+        std::printf("snapshot in %d pieces: whole build %.0f ms; one rubber's update applied in "
+                    "%.1f ms, the pieces patched after it in %.1f ms (medians; max %.1f / %.1f)\n",
+                    pieces.Pieces(), wholeMs, Percentile(applyMs, 0.5), Percentile(patchMs, 0.5),
+                    Percentile(applyMs, 1.0), Percentile(patchMs, 1.0));
+    }
+
     TPlannerService service{TPlannerPassword(kPassword), db};
     TPlannerServerOptions options;
     options.Port = 0;
@@ -118,26 +165,30 @@ int main(int argc, char** argv) {
     const QString code = SnapshotTournamentCode();
 
     // First byte of the snapshot reply: the first build of the process
-    // (the planner normally makes it at start-up), the cached reply, and a
-    // rebuild after one update.
+    // (the planner normally makes it at start-up), the cached reply, and the
+    // reply right after a single update with nothing else going on (the
+    // desks that update pushes to refresh at once), a few times over.
     const TRawRefresh cold = Refresh(port, code);
     const TRawRefresh warm = Refresh(port, code);
-    {
+    std::vector<double> afterUpdateMs;
+    bool afterUpdateOk = true;
+    for (int round = 0; round < 5; ++round) {
         TRZMCBase desk;
         desk.SetServerName(QStringLiteral("127.0.0.1"));
         desk.SetServerPort(port);
-        TRZMCXml request(QStringLiteral("SENDUPDATE"), kPassword, code), reply;
-        TXMLNode* tn =
-            request.AddGroup(request.AddGroup(request.XmlRoot(), QStringLiteral("Update")),
-                             QStringLiteral("Tournament"));
-        request.AddIntegerItem(request.AddPlayerMatch(tn, 1, 9, 1, 1), QStringLiteral("Winner"), 1);
-        desk.SendXml(request, reply);
+        TRZMCXml reply;
+        afterUpdateOk = desk.SendXml(*RubberUpdate(code, 1, 1 + round % 2), reply) && afterUpdateOk;
+        const TRawRefresh r = Refresh(port, code);
+        afterUpdateOk = r.Ok && afterUpdateOk;
+        afterUpdateMs.push_back(r.FirstByteMs);
     }
-    const TRawRefresh rebuilt = Refresh(port, code);
     std::printf("snapshot reply %.1f MB compressed: first byte %.0f ms first build, %.0f ms "
-                "cached, %.0f ms rebuilt after an update; whole reply %.0f / %.0f / %.0f ms\n",
-                double(cold.Bytes) / 1e6, cold.FirstByteMs, warm.FirstByteMs, rebuilt.FirstByteMs,
-                cold.TotalMs, warm.TotalMs, rebuilt.TotalMs);
+                "cached; whole reply %.0f / %.0f ms\n",
+                double(cold.Bytes) / 1e6, cold.FirstByteMs, warm.FirstByteMs, cold.TotalMs,
+                warm.TotalMs);
+    std::printf("first byte right after a single update, %zu rounds: median %.0f ms, max %.0f ms\n",
+                afterUpdateMs.size(), Percentile(afterUpdateMs, 0.5),
+                Percentile(afterUpdateMs, 1.0));
 
     // Rubbers are split among the desks so each rubber has one writer and
     // its last acknowledged state is known.
@@ -172,11 +223,7 @@ int main(int argc, char** argv) {
                 TXMLNode* tn =
                     request.AddGroup(request.AddGroup(request.XmlRoot(), QStringLiteral("Update")),
                                      QStringLiteral("Tournament"));
-                // The rubber's own team match comes from the generator's layout.
-                const int teamMatch = (rubber - 1) / 8;
-                const int draw = teamMatch / 56;
-                const int matchId = draw * 64 + 8 + teamMatch % 56 + 1;
-                TXMLNode* r = request.AddPlayerMatch(tn, rubber, matchId, 1, 1);
+                TXMLNode* r = request.AddPlayerMatch(tn, rubber, TeamMatchOf(rubber), 1, 1);
                 request.AddSet(r, s.T1, s.T2, -1);
                 request.AddIntegerItem(r, QStringLiteral("Winner"), s.Winner);
                 request.AddIntegerItem(r, QStringLiteral("Duration"), s.Duration);
@@ -238,5 +285,5 @@ int main(int argc, char** argv) {
                 Percentile(firstBytes, 0.5), Percentile(firstBytes, 1.0));
     std::printf("failed requests: %d; acknowledged rubbers checked: %d, lost: %d\n", failed.load(),
                 checked, lost);
-    return failed == 0 && lost == 0 && cold.Ok && warm.Ok && rebuilt.Ok ? 0 : 1;
+    return failed == 0 && lost == 0 && cold.Ok && warm.Ok && afterUpdateOk ? 0 : 1;
 }
