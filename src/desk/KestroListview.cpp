@@ -67,7 +67,51 @@ QVariant TKestroListModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 Qt::ItemFlags TKestroListModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (FCheckBoxes && index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+void TKestroListModel::SetCheckBoxes(bool value) {
+    if (value == FCheckBoxes)
+        return;
+    FCheckBoxes = value;
+    if (FItemCount > 0 && !FColumns.isEmpty())
+        emit dataChanged(index(0, 0), index(FItemCount - 1, 0), {Qt::CheckStateRole});
+}
+
+bool TKestroListModel::ItemChecked(int) const {
+    return false;
+}
+
+bool TKestroListModel::StoreItemChecked(int, bool) {
+    return false;
+}
+
+QVariant TKestroListModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::CheckStateRole && FCheckBoxes && index.isValid() && index.column() == 0 &&
+        index.row() < FItemCount)
+        return ItemChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
+    return QVariant();
+}
+
+bool TKestroListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || !FCheckBoxes || !index.isValid() || index.column() != 0 ||
+        index.row() >= FItemCount)
+        return false;
+    const int row = index.row();
+    const bool old = ItemChecked(row);
+    const bool checked = value.value<Qt::CheckState>() != Qt::Unchecked;
+    if (!StoreItemChecked(row, checked))
+        return false;
+    if (ItemChecked(row) != old) {
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        emit CheckChanged(row, ItemChecked(row));
+    }
+    return true;
 }
 
 // --- header
@@ -201,8 +245,12 @@ TKestroListview::TKestroListview(QWidget* parent) : QTableView(parent) {
 }
 
 void TKestroListview::SetListModel(TKestroListModel* model) {
+    if (FModel)
+        disconnect(FModel, &TKestroListModel::CheckChanged, this, &TKestroListview::CheckItem);
     FModel = model;
     setModel(model);
+    if (model)
+        connect(model, &TKestroListModel::CheckChanged, this, &TKestroListview::CheckItem);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
                 if (!selected.isEmpty())

@@ -50,8 +50,26 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Check boxes in the first column, off by default. A subclass that
+    // turns them on keeps the state with its rows (ItemChecked and
+    // StoreItemChecked); a change of state raises CheckChanged, an
+    // assignment of the same state nothing.
+    bool CheckBoxes() const { return FCheckBoxes; }
+    void SetCheckBoxes(bool value);
+    virtual bool ItemChecked(int row) const;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    void CheckChanged(int row, bool checked);
+
+protected:
+    // Stores a row's new check state; false when the row cannot take it.
+    virtual bool StoreItemChecked(int row, bool checked);
+
 private:
     QList<TKestroListColumn> FColumns;
+    bool FCheckBoxes = false;
     int FItemCount = 0;
     bool FResetting = false;
 };
@@ -153,6 +171,8 @@ signals:
     void ColumnClick(int column);
     // A row became selected, or the selected row was deselected.
     void ItemSelected(int row, bool selected);
+    // A row's check box really changed state.
+    void CheckItem(int row, bool checked);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "desk/KestroListview.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,7 +20,7 @@ public:
     using TKestroListModel::TKestroListModel;
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid())
-            return QVariant();
+            return TKestroListModel::data(index, role);
         return QStringLiteral("r%1").arg(index.row());
     }
 };
@@ -146,4 +147,58 @@ TEST_F(ListView, FixedColumnsKeepTheirWidth) {
     EXPECT_EQ(List.columnWidth(0), 20);
     EXPECT_EQ(List.columnWidth(1), 90);
     EXPECT_EQ(List.Header()->sectionResizeMode(0), QHeaderView::Fixed);
+}
+
+namespace {
+
+// Rows whose check state is kept in a set; row 2 refuses a change.
+class TCheckModel : public TRowsModel {
+public:
+    using TRowsModel::TRowsModel;
+    bool ItemChecked(int row) const override { return Checked.contains(row); }
+    QSet<int> Checked;
+
+protected:
+    bool StoreItemChecked(int row, bool checked) override {
+        if (row == 2)
+            return false;
+        if (checked)
+            Checked.insert(row);
+        else
+            Checked.remove(row);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(ListView, CheckItemIsRaisedOnlyWhenTheStateReallyChanges) {
+    TCheckModel model;
+    TKestroListview list;
+    list.SetListModel(&model);
+    list.SetColumns({{S("Name"), 100, 0, 0, Qt::AlignLeft, 1}});
+    list.SetItemCount(3);
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    model.SetCheckBoxes(true);
+    EXPECT_TRUE(model.flags(model.index(0, 0)) & Qt::ItemIsUserCheckable);
+
+    QSignalSpy checks(&list, &TKestroListview::CheckItem);
+    const struct {
+        int Row;
+        Qt::CheckState State;
+        bool Raised;
+    } steps[] = {{1, Qt::Checked, true},    {1, Qt::Checked, false}, {1, Qt::Unchecked, true},
+                 {0, Qt::Unchecked, false}, {2, Qt::Checked, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Row);
+        const int before = int(checks.count());
+        model.setData(model.index(step.Row, 0), step.State, Qt::CheckStateRole);
+        ASSERT_EQ(checks.count(), before + (step.Raised ? 1 : 0));
+        if (step.Raised) {
+            EXPECT_EQ(checks.last().at(0).toInt(), step.Row);
+            EXPECT_EQ(checks.last().at(1).toBool(), step.State == Qt::Checked);
+        }
+    }
+    EXPECT_EQ(model.index(1, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
 }
