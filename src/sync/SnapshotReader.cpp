@@ -77,28 +77,18 @@ void TSnapshotReader::Scores(const TXMLNode* sets, bool withTiebreak, TScore& sc
 // --- entity groups in reference order ----------------------------------------
 
 void TSnapshotReader::Days() {
-    const TXMLNode* group = Group(u"Tournamentdays");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID", u"Date"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Tournamentdays", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TTournamentDay* d = T.TournamentDays().Add();
         d->SetID(s.Int(0));
         d->SetDate(s.Date(1));
-    }
+    });
 }
 
 void TSnapshotReader::ScoringFormats() {
-    const TXMLNode* group = Group(u"ScoringFormats");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID",          u"Name",  u"NumSets",  u"SetType",
                                              u"LastSetType", u"Score", u"IsDefault"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"ScoringFormats", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TScoringFormat* f = T.ScoringFormats().Add();
         f->SetID(s.Int(0));
         f->SetName(s.Str(1));
@@ -107,104 +97,71 @@ void TSnapshotReader::ScoringFormats() {
         f->SetLastSetType(s.Int(4));
         f->AssignScore(s.Int(5));
         f->SetIsDefault(s.Bool(6));
-    }
+    });
 }
 
 void TSnapshotReader::LeagueScoringFormats() {
-    const TXMLNode* group = Group(u"LeagueScoringFormats");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID", u"Name", u"IsDefault"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"LeagueScoringFormats", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TLeagueScoringFormat* f = T.LeagueScoringFormats().Add();
         f->SetID(s.Int(0));
         f->SetName(s.Str(1));
         f->SetIsDefault(s.Bool(2));
-    }
+    });
 }
 
 void TSnapshotReader::LeagueScoringFormatItems() {
-    const TXMLNode* group = Group(u"LeagueScoringFormatItems");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID", u"LeagueScoringFormatID", u"ScoringFormatID",
                                              u"MatchTypeID"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"LeagueScoringFormatItems", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TLeagueScoringFormatItem* i = T.LeagueScoringFormatItems().Add();
         i->SetID(s.Int(0));
         i->SetLeagueScoringFormat(T.LeagueScoringFormats().ItemByID(s.Int(1)));
         i->SetScoringFormat(T.ScoringFormats().ItemByID(s.Int(2)));
         i->SetMatchType(s.Int(3));
-    }
+    });
 }
 
 void TSnapshotReader::Locations() {
-    const TXMLNode* group = Group(u"Locations");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID", u"Name"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Locations", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TLocation* l = T.Locations().Add();
         l->SetID(s.Int(0));
         l->SetName(s.Str(1));
-    }
+    });
 }
 
 void TSnapshotReader::Courts() {
-    const TXMLNode* group = Group(u"Courts");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID", u"Name", u"LocationID"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Courts", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TCourt* c = T.Courts().Add();
         c->SetID(s.Int(0));
         c->SetName(s.Str(1));
         c->SetLocation(T.Locations().ItemByID(s.Int(2)));
-    }
+    });
 }
 
 void TSnapshotReader::Officials() {
-    const TXMLNode* group = Group(u"Officials");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID", u"Name", u"FirstName", u"Country"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Officials", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TOfficial* o = T.Officials().Add();
         o->SetID(s.Int(0));
         o->SetName(s.Str(1));
         o->SetFirstName(s.Str(2));
         o->SetCountry(Country(s.Str(3)));
-    }
+    });
 }
 
 void TSnapshotReader::Leagues() {
-    const TXMLNode* group = Group(u"Leagues");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID", u"Name"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Leagues", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TLeague* l = T.Leagues().Add();
         l->SetID(s.Int(0));
         l->SetName(s.Str(1));
-    }
+    });
 }
 
 void TSnapshotReader::Events() {
-    const TXMLNode* group = Group(u"Events");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID",
                                              u"Name",
                                              u"GameTypeID",
@@ -213,9 +170,7 @@ void TSnapshotReader::Events() {
                                              u"LeagueID",
                                              u"LeagueScoringFormatID",
                                              u"LeaguePlayFormat"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Events", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TEvent* e = T.Events().Add();
         e->SetID(s.Int(0));
         e->SetName(s.Str(1));
@@ -225,19 +180,14 @@ void TSnapshotReader::Events() {
         e->SetLeague(T.Leagues().ItemByID(s.Int(5)));
         e->SetLeagueScoringFormat(T.LeagueScoringFormats().ItemByID(s.Int(6)));
         e->SetLeaguePlayFormat(s.Int(7));
-    }
+    });
 }
 
 void TSnapshotReader::Stages() {
-    const TXMLNode* group = Group(u"Stages");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {
         u"ID",           u"Name",          u"EventID",          u"StageType",
         u"DisplayOrder", u"ScoringFormat", u"ScoringFormatCons"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Stages", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TStage* st = T.Stages().Add();
         st->SetID(s.Int(0));
         st->SetName(s.Str(1));
@@ -246,13 +196,10 @@ void TSnapshotReader::Stages() {
         st->SetDisplayOrder(s.Int(4));
         st->SetScoringFormat(T.ScoringFormats().ItemByID(s.Int(5)));
         st->SetScoringFormatCons(T.ScoringFormats().ItemByID(s.Int(6)));
-    }
+    });
 }
 
 void TSnapshotReader::Draws() {
-    const TXMLNode* group = Group(u"Draws");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID",
                                              u"Name",
                                              u"EventID",
@@ -268,9 +215,7 @@ void TSnapshotReader::Draws() {
                                              u"DisplayOrder",
                                              u"LocationID",
                                              u"CourtID"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Draws", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TDraw* d = T.Draws().Add();
         d->SetID(s.Int(0));
         d->SetName(s.Str(1));
@@ -287,35 +232,25 @@ void TSnapshotReader::Draws() {
         d->SetDisplayOrder(s.Int(12));
         d->SetLocation(T.Locations().ItemByID(s.Int(13)));
         d->SetCourt(T.Courts().ItemByID(s.Int(14)));
-    }
+    });
 }
 
 void TSnapshotReader::Teams() {
-    const TXMLNode* group = Group(u"Teams");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID", u"MemberID", u"Name", u"Country"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Teams", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TPlayer* p = T.Teams().Add();
         p->SetPlayerType(TPlayer::ptTeam);
         p->SetID(s.Int(0));
         p->SetMemberID(s.Str(1));
         p->SetName(s.Str(2));
         p->SetCountry(Country(s.Str(3)));
-    }
+    });
 }
 
 void TSnapshotReader::Players() {
-    const TXMLNode* group = Group(u"Players");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID",       u"MemberID", u"Lastname", u"Firstname",
                                              u"GenderID", u"Country",  u"BackNr"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Players", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TPlayer* p = T.Players().Add();
         p->SetPlayerType(TPlayer::ptPlayer);
         p->SetID(s.Int(0));
@@ -325,7 +260,7 @@ void TSnapshotReader::Players() {
         p->SetGender(s.Int(4));
         p->SetCountry(Country(s.Str(5)));
         p->SetBackNr(s.Int(6));
-    }
+    });
 }
 
 void TSnapshotReader::TeamPlayers() {
@@ -349,14 +284,9 @@ void TSnapshotReader::TeamPlayers() {
 }
 
 void TSnapshotReader::Payments() {
-    const TXMLNode* group = Group(u"Payments");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID",          u"PlayerID",    u"Amount",
                                              u"PaymentDate", u"PaymentType", u"Code"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Payments", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TPayment* p = T.Payments().Add();
         p->SetID(s.Int(0));
         p->SetPlayer(T.Players().ItemByID(s.Int(1)));
@@ -365,34 +295,24 @@ void TSnapshotReader::Payments() {
         p->SetPaymentDate(s.Date(3));
         p->SetPaymentType(s.Int(4));
         p->SetCode(s.Str(5));
-    }
+    });
 }
 
 void TSnapshotReader::Entries() {
-    const TXMLNode* group = Group(u"Entries");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID", u"EventID", u"Player1ID"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Entries", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TEntry* e = T.Entries().Add();
         e->SetID(s.Int(0));
         e->SetEvent(T.Events().ItemByID(s.Int(1)));
         // A league entry is a team.
         e->SetPlayer1(T.Teams().ItemByID(s.Int(2)));
-    }
+    });
 }
 
 void TSnapshotReader::StageEntries() {
-    const TXMLNode* group = Group(u"StageEntries");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID",    u"EntryID", u"StageID", u"Seed1",
                                              u"Seed2", u"SeedTB",  u"Status"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"StageEntries", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TStageEntry* e = T.StageEntries().Add();
         e->SetID(s.Int(0));
         e->SetEntry(T.Entries().ItemByID(s.Int(1)));
@@ -401,21 +321,16 @@ void TSnapshotReader::StageEntries() {
         e->SetSeed2(s.Int(4));
         e->SetSeedTB(s.Int(5));
         e->SetStatus(s.Int(6));
-    }
+    });
 }
 
 void TSnapshotReader::Links() {
-    const TXMLNode* group = Group(u"Links");
-    if (!group)
-        return;
     static constexpr QStringView kNames[] = {u"ID", u"Name", u"DrawID", u"Position"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    EachItem(u"Links", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
         TLink* l = T.Links().Add();
         l->SetID(s.Int(0));
         l->SetName(s.Str(1));
         l->SetSourceDraw(T.Draws().ItemByID(s.Int(2)));
         l->SetSourceRanking(s.Int(3));
-    }
+    });
 }

@@ -53,6 +53,19 @@ public:
 
 private:
     const TXMLNode* Group(QStringView name) const { return X.GetGroup(FTournament, name); }
+    // Calls read(items, element) for every element of a group, its items
+    // looked up by the given names; a missing group reads nothing.
+    template <class F>
+    void EachItem(QStringView group, std::span<const QStringView> names, F&& read) {
+        const TXMLNode* g = Group(group);
+        if (!g)
+            return;
+        TSnapshotItems s(names);
+        for (const TXMLNode* child : g->Nodes()) {
+            s.Read(child);
+            read(s, child);
+        }
+    }
     void Log(const QString& line) const {
         if (H.OnLog)
             H.OnLog(line);
