@@ -23,6 +23,7 @@
 // this thread, which processes events while it waits. 200 saves, one at a
 // time; median, 90th percentile and maximum.
 
+#include "CollectingReporter.h"
 #include "SnapshotGenerator.h"
 
 #include "messaging/GzipStream.h"
@@ -230,36 +231,6 @@ void RegisterAll() {
         ->Repetitions(1)
         ->Unit(benchmark::kMillisecond);
 }
-
-// The console output as usual, plus the median (or single) figures.
-class TCollectingReporter : public benchmark::ConsoleReporter {
-public:
-    struct TFigures {
-        double Time = 0; // milliseconds
-        std::map<std::string, double> Counters;
-    };
-    std::map<std::string, TFigures> Figures;
-
-    explicit TCollectingReporter(bool color)
-        : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-            if (!median && !single)
-                continue;
-            TFigures f;
-            f.Time = r.GetAdjustedRealTime();
-            for (const auto& [name, counter] : r.counters)
-                f.Counters[name] = counter.value;
-            Figures[r.run_name.function_name] = f;
-        }
-    }
-};
 
 void PrintSummary(const TCollectingReporter& reporter) {
     std::printf("\nrefresh (inflate, parse, load, classify) / pugixml cold parse "

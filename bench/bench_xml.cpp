@@ -21,6 +21,7 @@
 // heap_MiB is the growth of glibc's in-use heap (uordblks + hblkhd) across one
 // parse, the document still alive.
 
+#include "CollectingReporter.h"
 #include "SnapshotGenerator.h"
 
 #include "messaging/SimpleXML.h"
@@ -226,37 +227,6 @@ void RegisterAll() {
     }
 }
 
-// The console output as usual, plus the median (or single) figures of every
-// benchmark for the summary.
-class TCollectingReporter : public benchmark::ConsoleReporter {
-public:
-    struct TFigures {
-        double Time = 0; // milliseconds per iteration
-        double HeapMiB = 0;
-    };
-    std::map<std::string, TFigures> Figures;
-
-    explicit TCollectingReporter(bool color)
-        : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred)
-                continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-            if (!median && !single)
-                continue;
-            TFigures f;
-            f.Time = r.GetAdjustedRealTime();
-            if (auto it = r.counters.find("heap_MiB"); it != r.counters.end())
-                f.HeapMiB = it->second.value;
-            Figures[r.run_name.function_name] = f;
-        }
-    }
-};
-
 void PrintRatios(const TCollectingReporter& reporter) {
     struct TRow {
         const char* Label;
@@ -284,8 +254,8 @@ void PrintRatios(const TCollectingReporter& reporter) {
             const auto theirs = reporter.Figures.find(row.Theirs + tag);
             if (ours == reporter.Figures.end() || theirs == reporter.Figures.end())
                 continue;
-            const double a = row.Heap ? ours->second.HeapMiB : ours->second.Time;
-            const double b = row.Heap ? theirs->second.HeapMiB : theirs->second.Time;
+            const double a = row.Heap ? ours->second.Counter("heap_MiB") : ours->second.Time;
+            const double b = row.Heap ? theirs->second.Counter("heap_MiB") : theirs->second.Time;
             if (b <= 0)
                 continue;
             if (!header) {
