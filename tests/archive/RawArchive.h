@@ -11,6 +11,17 @@
 #include <ostream>
 #include <vector>
 
+// `size` bytes from a linear congruential sequence, each below `alphabet`:
+// the same bytes on every machine, compressible as much as the alphabet allows.
+inline QByteArray Pseudorandom(int size, unsigned start, int alphabet = 256) {
+    QByteArray out(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        start = start * 1103515245u + 12345u;
+        out[i] = char((start >> 16) % unsigned(alphabet));
+    }
+    return out;
+}
+
 // Readable QString values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';

@@ -101,15 +101,6 @@ TEST(Lzh, DecodeTablesAreTheReferenceTables) {
     }
 }
 
-QByteArray Pseudorandom(int size, unsigned start, int alphabet = 256) {
-    QByteArray out(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i) {
-        start = start * 1103515245u + 12345u;
-        out[i] = char((start >> 16) % unsigned(alphabet));
-    }
-    return out;
-}
-
 TEST(Lzh, EncoderAndDecoderAgree) {
     // Text-like data long enough for many tree rebuilds, runs, and data whose
     // matches reach into the initial spaces of the ring buffer.

@@ -14,15 +14,6 @@
 
 namespace {
 
-QByteArray Pseudorandom(int size, unsigned start, int alphabet = 256) {
-    QByteArray out(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i) {
-        start = start * 1103515245u + 12345u;
-        out[i] = char((start >> 16) % unsigned(alphabet));
-    }
-    return out;
-}
-
 struct TItem {
     QString Name;
     QString Path;
