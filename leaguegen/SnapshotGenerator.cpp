@@ -14,7 +14,7 @@ namespace {
 
 using TRandom = TBenchRandom;
 
-constexpr std::uint64_t kSeed = 0x4F7256616E65ull;
+constexpr std::uint64_t kFirstState = 0x4F7256616E65ull;
 constexpr int kTeamsPerDraw = 8;
 constexpr int kDrawsPerEvent = 4;
 constexpr int kCourtsPerLocation = 6;
@@ -86,7 +86,7 @@ std::vector<std::pair<int, int>> RoundPairs(int n, int r) {
 
 class TSnapshotBuilder {
 public:
-    explicit TSnapshotBuilder(TSnapshotSize size) : FShape(SnapshotShape(size)), FRandom(kSeed) {}
+    explicit TSnapshotBuilder(TSnapshotSize size) : FShape(SnapshotShape(size)), FRandom(kFirstState) {}
 
     std::unique_ptr<TRZMCXml> Build();
 

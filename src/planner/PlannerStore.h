@@ -44,7 +44,7 @@ public:
 
     const QString& FileName() const { return FFileName; }
 
-    // No settings and no matches: nothing was ever imported or seeded.
+    // No settings and no matches: nothing was ever imported or filled with the demo league.
     bool IsEmpty();
     // Setting 1000, empty when there is none.
     QString TournamentCode();

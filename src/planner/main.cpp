@@ -87,7 +87,7 @@ int Serve(QCoreApplication& app, const QCommandLineParser& p, const QString& db)
                                        "(table tennis)"));
         if (DemoLeague::Populate(store, sport, TClock::Today()))
             Print(stdout,
-                  QStringLiteral("seeded the demo league (sport %1) into %2").arg(sport).arg(db));
+                  QStringLiteral("filled %2 with the demo league (sport %1)").arg(sport).arg(db));
         else
             Print(stdout,
                   QStringLiteral("%1 already holds a tournament; --demo left it alone").arg(db));

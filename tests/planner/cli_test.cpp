@@ -102,7 +102,7 @@ TEST(CliTest, ServeListensSeedsTheDemoAndStopsCleanlyOnSigterm) {
     const qsizetype at = out.indexOf(u"listening on 127.0.0.1:");
     ASSERT_GE(at, 0) << out.toStdString();
     const int port = out.mid(at + 23).section(u'\n', 0, 0).trimmed().toInt();
-    EXPECT_TRUE(out.contains(u"seeded the demo league"));
+    EXPECT_TRUE(out.contains(u"with the demo league"));
     EXPECT_FALSE(out.contains(u"from-file"));
 
     // The file's first line is the password, and it beats the environment.
