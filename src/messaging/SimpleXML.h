@@ -67,6 +67,8 @@ public:
     void Release(TXMLArena* arena);
 
 private:
+    // The parser constructs elements in place after one exact Reserve.
+    template <class Ch> friend class TXMLParser;
     T* FData = nullptr;
     quint32 FCount = 0;
     quint32 FCapacity = 0;
