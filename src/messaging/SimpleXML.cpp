@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/StrUtils.h"
+#include "messaging/SimpleXMLArena.h"
 
 #include <QStringBuilder>
 
@@ -22,57 +23,6 @@ bool TXMLAttribute::ValueAsBoolean() const {
 }
 
 // --- storage ----------------------------------------------------------------
-
-// Bump allocation in 64 KiB chunks; nothing is freed until Reset or
-// destruction. A large request gets a chunk of its own.
-class TXMLArena {
-public:
-    TXMLArena() = default;
-    ~TXMLArena() { Reset(); }
-    TXMLArena(const TXMLArena&) = delete;
-    TXMLArena& operator=(const TXMLArena&) = delete;
-
-    void* Allocate(size_t bytes) {
-        bytes = (bytes + 15) & ~size_t(15);
-        if (bytes > FLeft) {
-            const size_t size = std::max(bytes, kChunk);
-            char* chunk = static_cast<char*>(std::malloc(size));
-            if (!chunk)
-                throw std::bad_alloc();
-            FChunks.push_back(chunk);
-            FNext = chunk;
-            FLeft = size;
-        }
-        void* p = FNext;
-        FNext += bytes;
-        FLeft -= bytes;
-        return p;
-    }
-
-    void Reset() {
-        for (char* c : FChunks)
-            std::free(c);
-        FChunks.clear();
-        FNext = nullptr;
-        FLeft = 0;
-    }
-
-private:
-    static constexpr size_t kChunk = 64 * 1024;
-    std::vector<char*> FChunks;
-    char* FNext = nullptr;
-    size_t FLeft = 0;
-};
-
-namespace {
-void* XmlAllocate(TXMLArena* arena, size_t bytes) {
-    return arena ? arena->Allocate(bytes) : ::operator new(bytes);
-}
-void XmlDeallocate(TXMLArena* arena, void* p) {
-    if (!arena)
-        ::operator delete(p);
-}
-} // namespace
 
 template <class T> void TXMLArray<T>::Reserve(TXMLArena* arena, quint32 extra) {
     if (FCount + extra <= FCapacity)
@@ -209,9 +159,6 @@ void TXMLNodes::Clear() {
 }
 
 // --- elements ---------------------------------------------------------------
-
-TXMLNode::TXMLNode(TXMLNode* parent, TXMLArena* arena)
-    : FNodes(this, arena), FAttributes(arena), FParent(parent) {}
 
 TXMLNode::~TXMLNode() = default;
 

@@ -150,7 +150,8 @@ class TXMLNode {
 public:
     // A stand-alone element (and its children) lives on the heap; elements
     // of a document live in the document's arena.
-    explicit TXMLNode(TXMLNode* parent = nullptr, TXMLArena* arena = nullptr);
+    explicit TXMLNode(TXMLNode* parent = nullptr, TXMLArena* arena = nullptr)
+        : FNodes(this, arena), FAttributes(arena), FParent(parent) {}
     ~TXMLNode();
     TXMLNode(const TXMLNode&) = delete;
     TXMLNode& operator=(const TXMLNode&) = delete;

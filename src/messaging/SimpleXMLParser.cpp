@@ -11,6 +11,7 @@
 
 #include "core/Cp1252.h"
 #include "core/StrUtils.h"
+#include "messaging/SimpleXMLArena.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -329,6 +330,20 @@ private:
     // worked out on bit masks of its delimiters.
     void ShortTag(TXMLNode* child, const Ch* b, size_t length);
     void CloseFrame(const Frame& frame);
+    // Room for n more elements in an array the parser is about to fill: a
+    // new element's arrays come straight from the arena, in line.
+    template <class T> static void ReserveFor(TXMLArray<T>& items, TXMLArena* arena, quint32 n) {
+        if (items.FCapacity == 0) {
+            items.FData = static_cast<T*>(XmlAllocate(arena, sizeof(T) * n));
+            items.FCapacity = n;
+        } else {
+            items.Reserve(arena, n);
+        }
+    }
+    static TXMLNode* NewChild(TXMLNode* parent) {
+        TXMLArena* arena = parent->FNodes.FArena;
+        return new (XmlAllocate(arena, sizeof(TXMLNode))) TXMLNode(parent, arena);
+    }
     void ProcessingInstruction(const Ch* b, const Ch* e);
     QString DeclarationValue(const Ch* b, const Ch* e, const char* key);
 
@@ -461,11 +476,11 @@ template <class Ch> void TXMLParser<Ch>::Run() {
     stack.push_back({FDoc.Document(), FBegin, 0});
     const Ch* pos = FBegin;
     for (;;) {
-        const Ch* lt = FindChar(pos, FEnd, Ch('<'));
-        if (!lt)
+        const Ch* lt = ScanTo(pos, FEnd, FEnd, Ch('<'));
+        if (lt == FEnd)
             break;
-        const Ch* gt = FindChar(lt + 1, FEnd, Ch('>'));
-        if (!gt)
+        const Ch* gt = ScanTo(lt + 1, FEnd, FEnd, Ch('>'));
+        if (gt == FEnd)
             break;
         const Ch* tb = lt + 1; // tag text is [tb, gt)
         pos = gt + 1;
@@ -525,14 +540,16 @@ template <class Ch> void TXMLParser<Ch>::CloseFrame(const Frame& frame) {
     if (n == 0)
         return;
     TXMLNodes& nodes = frame.Node->FNodes;
-    nodes.FItems.Reserve(nodes.FArena, quint32(n));
-    for (size_t i = frame.FirstPending; i < FPending.size(); ++i)
-        nodes.FItems.Append(nodes.FArena, std::move(FPending[i]));
+    TXMLArray<TXMLNode*>& items = nodes.FItems;
+    ReserveFor(items, nodes.FArena, quint32(n));
+    std::copy(FPending.begin() + ptrdiff_t(frame.FirstPending), FPending.end(),
+              items.FData + items.FCount);
+    items.FCount += quint32(n);
     FPending.resize(frame.FirstPending);
 }
 
 template <class Ch> TXMLNode* TXMLParser<Ch>::StartTag(TXMLNode* parent, const Ch* b, const Ch* e) {
-    TXMLNode* child = parent->FNodes.NewChild();
+    TXMLNode* child = NewChild(parent);
 #if defined(__SSE2__)
     if constexpr (sizeof(Ch) == 1) {
         if (e - b <= 64 && FEnd - b >= 64) {
@@ -543,11 +560,11 @@ template <class Ch> TXMLNode* TXMLParser<Ch>::StartTag(TXMLNode* parent, const C
             TTagSlot& slot = FTags[TagHash(b, length) & (kTagSlots - 1)];
             if (slot.Length == length && slot.Node && SameTag(slot.Bytes, b, length)) {
                 const TXMLNode* model = slot.Node;
-                child->FName = model->FName;
+                child->FName = QString(model->FName); // the copy and move are in line
                 const TXMLArray<TXMLAttribute>& from = model->FAttributes.FItems;
                 if (const quint32 n = from.FCount) {
                     TXMLArray<TXMLAttribute>& items = child->FAttributes.FItems;
-                    items.Reserve(child->FAttributes.FArena, n);
+                    ReserveFor(items, child->FAttributes.FArena, n);
                     for (quint32 i = 0; i < n; ++i)
                         new (items.FData + i) TXMLAttribute(from.FData[i]);
                     items.FCount = n;
@@ -576,7 +593,7 @@ template <class Ch> TXMLNode* TXMLParser<Ch>::StartTag(TXMLNode* parent, const C
     if (equals == 0)
         return child;
     TXMLArray<TXMLAttribute>& items = child->FAttributes.FItems;
-    items.Reserve(child->FAttributes.FArena, quint32(equals));
+    ReserveFor(items, child->FAttributes.FArena, quint32(equals));
     const Ch* p = ws;
     const Ch* eq1 = ScanTo(p, e, FEnd, Ch('='));
     for (;;) {
@@ -642,7 +659,7 @@ template <class Ch> void TXMLParser<Ch>::ShortTag(TXMLNode* child, const Ch* b, 
         for (quint64 c = equals; c; c &= c - 1)
             ++count;
         TXMLArray<TXMLAttribute>& items = child->FAttributes.FItems;
-        items.Reserve(child->FAttributes.FArena, quint32(count));
+        ReserveFor(items, child->FAttributes.FArena, quint32(count));
         size_t p = ws;
         size_t eq1 = LowestBit(equals);
         for (;;) {
