@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 QString Q(const char* utf8) {
@@ -48,6 +50,43 @@ TEST(SimpleXmlParse, ShapesOfTheScanner) {
         doc.LoadFromString(Q(c.Input));
         EXPECT_EQ(Body(doc), Q(c.Compact));
     }
+}
+
+TEST(SimpleXmlParse, ByteInputReadsTagsAsTheTextDoes) {
+    // The byte reader works tags of up to 64 bytes out on bit masks when 64
+    // bytes can be read from their start, copies a repeated tag from its
+    // first element, and scans plainly otherwise: every way gives the tree
+    // the text reader gives. Each tag appears twice, at the end of the input
+    // and with room after it.
+    std::vector<QByteArray> tags = {
+        "A x=\"1\" y='2' z=3 ",
+        "A  x = \"a b\"  y=\"\"",
+        "A x=a=b",
+        "A x=\"a\"b\" y=\"c\"",
+        "A =\"v\" x=",
+        "A=B x=1",
+        "A\tx\x0b=\x0c\"1\" ",
+        "A x=\"M\xC3\xBCller\" y=\"\xE2\x82\xAC\"",
+        "ITEM ID=\"Team2Player1ID\" TYPE=\"Integer\"",
+    };
+    for (int length = 62; length <= 66; ++length) // across the 64-byte masks
+        tags.push_back("E a=\"" + QByteArray(length - 8, 'v') + "\" b");
+    for (const QByteArray& tag : tags) {
+        for (const QByteArray& room : {QByteArray(), QByteArray(80, ' ')}) {
+            SCOPED_TRACE(tag.toStdString() + (room.isEmpty() ? " at the end" : " with room"));
+            const QByteArray body = "<R><" + tag + "/><" + tag + "></R>" + room;
+            TSimpleXML text, bytes;
+            text.LoadFromString(QString::fromUtf8(body));
+            bytes.LoadFromBytes("\xEF\xBB\xBF" + body);
+            EXPECT_EQ(Body(bytes), Body(text));
+            ASSERT_EQ(bytes.FindNode(u"R")->Nodes().Count(), 2);
+        }
+    }
+    TSimpleXML doc;
+    doc.LoadFromBytes("\xEF\xBB\xBF<R><E a=\"" + QByteArray(58, 'v') + "\"/>" + QByteArray(80, ' '));
+    const TXMLNode* e = doc.FindNode(u"R\\E"); // a 64-byte tag
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->AttributeAsString(u"a"), QString(58, QLatin1Char('v')));
 }
 
 TEST(SimpleXmlParse, DeclarationValuesAreKeptButStreamStaysUtf8) {
