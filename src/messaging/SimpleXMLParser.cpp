@@ -370,14 +370,16 @@ private:
     // Children of the open elements, attached to their parent in one piece
     // when it closes.
     std::vector<TXMLNode*> FPending;
-    // The last element parsed from a tag text that hashes to the slot.
+    // The last element parsed from a tag text that hashes to the slot (byte
+    // input only).
     struct TTagSlot {
         const Ch* Bytes = nullptr;
         size_t Length = 0;
         const TXMLNode* Node = nullptr;
     };
     static constexpr size_t kTagSlots = 1024;
-    std::unique_ptr<TTagSlot[]> FTags = std::make_unique<TTagSlot[]>(kTagSlots);
+    std::unique_ptr<TTagSlot[]> FTags =
+        sizeof(Ch) == 1 ? std::make_unique<TTagSlot[]>(kTagSlots) : nullptr;
 };
 
 template <class Ch> QString TXMLParser<Ch>::Make(const Ch* b, const Ch* e) const {
@@ -560,7 +562,7 @@ template <class Ch> TXMLNode* TXMLParser<Ch>::StartTag(TXMLNode* parent, const C
             TTagSlot& slot = FTags[TagHash(b, length) & (kTagSlots - 1)];
             if (slot.Length == length && slot.Node && SameTag(slot.Bytes, b, length)) {
                 const TXMLNode* model = slot.Node;
-                child->FName = QString(model->FName); // the copy and move are in line
+                child->FName = QString(model->FName); // in line, unlike copy assignment
                 const TXMLArray<TXMLAttribute>& from = model->FAttributes.FItems;
                 if (const quint32 n = from.FCount) {
                     TXMLArray<TXMLAttribute>& items = child->FAttributes.FItems;
