@@ -2,10 +2,13 @@
 // then walks, reads and writes whatever tree came out.
 #include "messaging/RZMCXml.h"
 
+#include "core/KestroError.h"
+
 #include <QBuffer>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 void Exercise(TRZMCXml& msg) {
@@ -26,6 +29,19 @@ void Exercise(TRZMCXml& msg) {
     }
     (void)msg.XmlDoc().SelectSingleNode(u"KESTROXML/GROUP[@ID=\"Result\"]/GROUP[@ID=\"Tournament\"]");
 }
+
+// The one error a load may raise is the depth limit; what was read before
+// the cut must still be a tree that is safe to walk and write.
+template <class F> void Load(TRZMCXml& msg, F&& load) {
+    try {
+        load();
+    } catch (const EParseError& e) {
+        if (e.Kind() != TParseErrorKind::TooLarge)
+            std::abort();
+    }
+    Exercise(msg);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -35,13 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        msg.LoadFromStream(buffer);
-        Exercise(msg);
+        Load(msg, [&] { msg.LoadFromStream(buffer); });
     }
     {
         TRZMCXml msg;
-        msg.LoadFromString(QString::fromUtf8(bytes));
-        Exercise(msg);
+        Load(msg, [&] { msg.LoadFromString(QString::fromUtf8(bytes)); });
     }
     return 0;
 }

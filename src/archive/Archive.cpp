@@ -59,9 +59,14 @@ QByteArray TArchive::ExtractFile(int index) {
     if (!compressor)
         throw ECompressorError(QStringLiteral("Unknown compression type."),
                                TParseErrorKind::Unsupported);
-    // Refused before anything is read or allocated for the entry.
-    if (entry->Position < 0 || entry->Position > FStream->Size())
+    // Refused before anything is read or allocated for the entry. A block
+    // that starts past the end is one whose header cannot be read, and says
+    // so in the words a short header gives.
+    if (entry->Position < 0)
         throw EArchiveError(QStringLiteral("Entry position error."), TParseErrorKind::Malformed);
+    if (entry->Position > FStream->Size())
+        throw ECompressorError(QStringLiteral("Cannot read header"), TParseErrorKind::Truncated,
+                               qint64(entry->Position) + TFragmentHeader::ByteSize);
     if (entry->SizeInArchive < 0)
         throw EArchiveError(QStringLiteral("Entry size error."), TParseErrorKind::Malformed);
     FStream->Seek(entry->Position);

@@ -4,6 +4,8 @@
 
 #include <QIODevice>
 
+#include <type_traits>
+
 namespace {
 const QString kGroup = QStringLiteral("GROUP");
 const QString kItem = QStringLiteral("ITEM");
@@ -43,30 +45,41 @@ QString TKestroXml::AsUnicodeString() const {
     return FXmlDoc.AsString();
 }
 
-void TKestroXml::LoadFromString(QStringView xml) {
+template <class F> auto TKestroXml::Load(F&& read) {
     Clear();
-    FXmlDoc.LoadFromString(xml);
-    AfterLoad();
+    try {
+        if constexpr (std::is_void_v<decltype(read())>) {
+            read();
+            AfterLoad();
+        } else {
+            auto result = read();
+            AfterLoad();
+            return result;
+        }
+    } catch (...) {
+        // The references must not point into the elements Clear() removed.
+        AfterLoad();
+        throw;
+    }
+}
+
+void TKestroXml::LoadFromString(QStringView xml) {
+    Load([&] { FXmlDoc.LoadFromString(xml); });
 }
 
 void TKestroXml::LoadFromStream(QIODevice& stream) {
-    Clear();
-    stream.seek(0);
-    FXmlDoc.LoadFromStream(stream);
-    AfterLoad();
+    Load([&] {
+        stream.seek(0);
+        FXmlDoc.LoadFromStream(stream);
+    });
 }
 
 void TKestroXml::LoadFromBytes(QByteArrayView bytes) {
-    Clear();
-    FXmlDoc.LoadFromBytes(bytes);
-    AfterLoad();
+    Load([&] { FXmlDoc.LoadFromBytes(bytes); });
 }
 
 bool TKestroXml::LoadFromFile(const QString& fileName) {
-    Clear();
-    const bool ok = FXmlDoc.LoadFromFile(fileName);
-    AfterLoad();
-    return ok;
+    return Load([&] { return FXmlDoc.LoadFromFile(fileName); });
 }
 
 void TKestroXml::SaveToStream(QIODevice& stream) const {
@@ -104,18 +117,6 @@ TXMLNode* TKestroXml::AddStringItem(TXMLNode* node, const QString& id, const QSt
     static const QString type = QStringLiteral("String");
     TXMLNode* i = AddItem(node, id, type);
     i->SetText(value);
-    return i;
-}
-
-TXMLNode* TKestroXml::AddHtmlItem(TXMLNode* node, const QString& id, const QString& value,
-                                  bool ignoreEmpty) {
-    if (ignoreEmpty && value.isEmpty())
-        return nullptr;
-    TXMLNode* i = AddItem(node, id, QStringLiteral("Html"));
-    // "]]>" inside the value would end the section early: split it across two.
-    QString safe = value;
-    safe.replace(QLatin1StringView("]]>"), QLatin1StringView("]]]]><![CDATA[>"));
-    i->SetEncodedText(QLatin1StringView("<![CDATA[") + safe + QLatin1StringView("]]>"));
     return i;
 }
 
@@ -219,10 +220,6 @@ TXMLNode* TKestroXml::GetGroup(const TXMLNode* node, QStringView id) const {
 QString TKestroXml::GetItemAsString(const TXMLNode* node, QStringView id) const {
     const TXMLNode* i = GetItem(node, id);
     return i ? i->Text() : QString();
-}
-
-QString TKestroXml::GetItemAsHtml(const TXMLNode* node, QStringView id) const {
-    return GetItemAsString(node, id);
 }
 
 QString TKestroXml::GetItemAsBinaryItemString(const TXMLNode* node, QStringView id) const {

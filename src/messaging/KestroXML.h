@@ -31,6 +31,10 @@ public:
     bool IsEmpty() const;
     QString AsUnicodeString() const;
 
+    // Every load clears first and finds the parts again afterwards, also
+    // when the reader throws (a document nested beyond TSimpleXML::MaxDepth):
+    // the message then holds what was read before the cut, and the caller
+    // must treat it as a failed load.
     void LoadFromString(QStringView xml);
     // Reads the whole stream from position 0.
     void LoadFromStream(QIODevice& stream);
@@ -45,8 +49,6 @@ public:
     TXMLNode* AddGroup(TXMLNode* node, const QString& id);
     TXMLNode* AddStringItem(TXMLNode* node, const QString& id, const QString& value,
                             bool ignoreEmpty = true);
-    TXMLNode* AddHtmlItem(TXMLNode* node, const QString& id, const QString& value,
-                          bool ignoreEmpty = true);
     TXMLNode* AddIntegerItem(TXMLNode* node, const QString& id, int value);
     TXMLNode* AddIntegerItem(TXMLNode* node, const QString& id, int value, int notIfValue);
     TXMLNode* AddBooleanItem(TXMLNode* node, const QString& id, bool value);
@@ -64,7 +66,6 @@ public:
     TXMLNode* GetGroup(const TXMLNode* node, QStringView id) const;
     TXMLNode* GetItem(const TXMLNode* node, QStringView id) const;
     QString GetItemAsString(const TXMLNode* node, QStringView id) const;
-    QString GetItemAsHtml(const TXMLNode* node, QStringView id) const;
     QString GetItemAsBinaryItemString(const TXMLNode* node, QStringView id) const;
     int GetItemAsInteger(const TXMLNode* node, QStringView id, int defaultValue = 0) const;
     bool GetItemAsBoolean(const TXMLNode* node, QStringView id, bool defaultValue = false) const;
@@ -80,6 +81,8 @@ protected:
 
 private:
     TXMLNode* AddItem(TXMLNode* node, const QString& id, const QString& type);
+    // Clear, `read`, AfterLoad.
+    template <class F> auto Load(F&& read);
 
     TFormatSettings FFormatSettings;
     TSimpleXML FXmlDoc;

@@ -250,7 +250,8 @@ std::optional<QByteArray> TRZMCBase::AnswerPush(QByteArrayView body) {
         try {
             request.LoadFromBytes(xml);
         } catch (const std::exception&) {
-            // An unreadable document is answered with an empty message.
+            // An unreadable document (one nested beyond the reader's depth
+            // limit) is answered with an empty message.
             return Gzip::Compress(QByteArrayView());
         }
         if (!request.XmlRoot())
@@ -293,72 +294,5 @@ std::optional<QByteArray> TRZMCBase::AnswerPush(QByteArrayView body) {
         return Gzip::Compress(reply.SaveToBytes());
     } catch (const std::exception&) {
         return std::nullopt;
-    }
-}
-
-// --- client ----------------------------------------------------------------
-
-namespace {
-
-// One request and one reply on a connection of its own; the socket belongs
-// to the calling thread and is gone when the exchange is.
-QByteArray Exchange(const TRZMCEndpoint& to, QByteArrayView request, int timeout,
-                    qint64 maxReply) {
-    if (to.ServerPort <= 0 || to.ServerPort > 65535)
-        throw ETransportError(QStringLiteral("No server port"), TTransportErrorKind::ConnectFailed);
-    QTcpSocket socket;
-    socket.connectToHost(to.ServerName, quint16(to.ServerPort));
-    if (!socket.waitForConnected(timeout))
-        throw ETransportError(QStringLiteral("Cannot connect to the server: %1")
-                                  .arg(socket.errorString()),
-                              TTransportErrorKind::ConnectFailed);
-    const TWaitLimits limits{timeout, -1};
-    RZMCFraming::WriteMessage(socket, request, limits);
-    QByteArray reply = RZMCFraming::ReadMessage(socket, maxReply, limits);
-    socket.disconnectFromHost();
-    return reply;
-}
-
-} // namespace
-
-bool TRZMCBase::SendXml(const TRZMCXml& AData, TRZMCXml& AReturnData) {
-    return SendXml(Endpoint(), AData, AReturnData);
-}
-
-bool TRZMCBase::SendXml(const TRZMCEndpoint& to, const TRZMCXml& AData, TRZMCXml& AReturnData) {
-    const int timeout = Timeout();
-    const TRZMCLimits limits = Limits();
-    try {
-        QByteArray xml;
-        {
-            const QByteArray request = Gzip::Compress(AData.SaveToBytes());
-            QByteArray answer;
-            {
-                // Only the connection itself is serialised; compressing and
-                // parsing run alongside another thread's exchange.
-                QMutexLocker exchange(&FExchangeLock);
-                answer = Exchange(to, request, timeout, limits.MaxMessageSize);
-            }
-            xml = Gzip::Decompress(answer, limits.MaxInflatedSize);
-        }
-        int result = 0;
-        {
-            TRZMCXml reply;
-            reply.LoadFromBytes(xml);
-            const TXMLNode* action = reply.ActionNode();
-            if (!reply.XmlRoot() || !action)
-                return false;
-            if (reply.GetItemAsString(action, u"ID") != u"REPLY")
-                return false;
-            result = reply.GetItemAsInteger(action, u"Result");
-        }
-        // A snapshot reply is tens of megabytes: the checked copy is dropped
-        // first and the caller's message is loaded from the same bytes, which
-        // gives the same tree as a round trip through its text at half the
-        // peak memory.
-        AReturnData.LoadFromBytes(xml);
-        return result == 1;
-    } catch (const std::exception&) {
-        return false;
     }
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -69,6 +70,49 @@ struct TRZMCEndpoint {
     QString TournamentCode;
 };
 
+// Why an exchange failed; None when the reply was "REPLY" with "Result" 1.
+enum class TSendFailure {
+    None,
+    NoConnection, // refused, unreachable, no connection within the time-out
+    NoReply,      // connected, but no (complete) reply: closed early or a wait timed out
+    TooSlow,      // the reply trickled: the exchange's deadline passed
+    Cancelled,    // abandoned by the caller (TExchangeControl::Cancel)
+    Malformed,    // bytes that are no gzip member, no envelope, cut at the depth limit, or not "REPLY"
+    TooLarge,     // a declared length or inflated size over the limits
+    Result,       // a valid "REPLY" whose "Result" is not 1 (see Result/Message)
+};
+
+struct TSendOutcome {
+    TSendFailure Failure = TSendFailure::None;
+    int Result = 0;  // the reply's "Result" when a valid "REPLY" came
+    QString Message; // the reply's "Message", when present
+    QString Detail;  // what the socket or parser said; never a password or message content
+    // One line for a log: "server <name> port <port>: <cause>", the cause
+    // being e.g. "connection refused", "no reply within the time-out (3000
+    // ms)", "reply too slow, deadline passed after 9000 ms (1234 bytes
+    // received)", "cancelled", "malformed reply (<detail>)", "reply too
+    // large (<detail>)", "result 2: <message>" ("result 3" without one), or
+    // "accepted" for no failure.
+    QString Describe(const TRZMCEndpoint& to) const;
+};
+
+// Lets a caller on another thread watch and abandon one exchange.
+class TExchangeControl {
+public:
+    // Thread-safe; the exchange gives up within about 100 ms, also while it
+    // waits for the exchange lock or to connect.
+    void Cancel() { FCancelled.store(true, std::memory_order_relaxed); }
+    bool Cancelled() const { return FCancelled.load(std::memory_order_relaxed); }
+    // Called on the exchanging thread as reply bytes arrive: bytes of the
+    // body received so far and the total announced by the length prefix (-1
+    // until the prefix is read). At most every ~50 ms, plus once when the
+    // whole body is in. Must not throw.
+    std::function<void(qint64 received, qint64 total)> OnProgress;
+
+private:
+    std::atomic<bool> FCancelled{false};
+};
+
 // Bounds on what a peer can make us hold or wait for.
 struct TRZMCLimits {
     static constexpr qint64 DefaultMaxMessageSize = RZMCFraming::DefaultMaxMessageSize;
@@ -79,6 +123,9 @@ struct TRZMCLimits {
     static constexpr qint64 DefaultMaxPushInflatedSize = qint64(4) << 20;
     static constexpr int DefaultPushTimeout = 10000;
     static constexpr int DefaultMaxPushConnections = 64;
+    static constexpr qint64 DefaultMinReplyBytesPerSecond = 32768;
+    static constexpr int DefaultReplyGraceTimeouts = 3;
+    static constexpr qint64 DefaultMaxExchangeMs = 600000;
 
     // Replies to our requests (a snapshot is several megabytes).
     qint64 MaxMessageSize = DefaultMaxMessageSize;
@@ -89,6 +136,17 @@ struct TRZMCLimits {
     int PushTimeout = DefaultPushTimeout;
     // Connections beyond this many at once are closed unanswered.
     int MaxPushConnections = DefaultMaxPushConnections;
+
+    // A whole client exchange, from the moment SendXml is entered (waiting
+    // for the exchange lock counts): once ReplyGraceTimeouts times Timeout
+    // have passed, the reply must have brought MinReplyBytesPerSecond for
+    // every second beyond that, or the exchange is given up as too slow.
+    // Each wait's own Timeout still applies; 0 bytes per second turns the
+    // rate off.
+    qint64 MinReplyBytesPerSecond = DefaultMinReplyBytesPerSecond;
+    int ReplyGraceTimeouts = DefaultReplyGraceTimeouts;
+    // And no exchange lasts longer than this, however steadily it goes.
+    qint64 MaxExchangeMs = DefaultMaxExchangeMs;
 };
 
 // The desk's network component: the client of the planner (one connection
@@ -115,6 +173,11 @@ public:
     // build the envelope from its password and code, send with it, and no
     // setter running meanwhile can change either half.
     bool SendXml(const TRZMCEndpoint& to, const TRZMCXml& AData, TRZMCXml& AReturnData);
+    // The same, telling why it failed in `outcome` (may be nullptr) and
+    // letting `control` (may be nullptr) watch and cancel it from another
+    // thread. The reply must keep the pace set in TRZMCLimits.
+    bool SendXml(const TRZMCEndpoint& to, const TRZMCXml& AData, TRZMCXml& AReturnData,
+                 TSendOutcome* outcome, TExchangeControl* control = nullptr);
 
     QString TournamentCode() const;
     void SetTournamentCode(const QString& code);

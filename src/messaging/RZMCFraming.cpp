@@ -20,6 +20,33 @@ qint64 Now() {
 
 enum class TWaitFor { Read, Write };
 
+// The earlier of the message's own deadline and the budget's; -1 for none.
+qint64 DeadlineOf(const TWaitLimits& limits) {
+    qint64 deadline = limits.DeadlineMs;
+    if (limits.Budget) {
+        const qint64 budget = limits.Budget->DeadlineMs();
+        if (budget >= 0 && (deadline < 0 || budget < deadline))
+            deadline = budget;
+    }
+    return deadline;
+}
+
+// Gives up when asked to or when the deadline has come; otherwise returns
+// the time left to it (-1 for no deadline).
+qint64 CheckGoOn(const TWaitLimits& limits, qint64 now) {
+    if ((limits.Budget && limits.Budget->Cancelled()) ||
+        QThread::currentThread()->isInterruptionRequested())
+        throw ETransportError(QStringLiteral("Stopped while waiting on the connection"),
+                              TTransportErrorKind::Cancelled);
+    const qint64 deadline = DeadlineOf(limits);
+    if (deadline < 0)
+        return -1;
+    if (deadline - now <= 0)
+        throw ETransportError(QStringLiteral("The deadline for the message passed"),
+                              TTransportErrorKind::DeadlinePassed);
+    return deadline - now;
+}
+
 // Blocks until `device` has more to read (or has written some of its
 // buffer). `since` is when the current wait began.
 void Wait(QIODevice& device, TWaitFor what, qint64 since, const TWaitLimits& limits) {
@@ -27,16 +54,14 @@ void Wait(QIODevice& device, TWaitFor what, qint64 since, const TWaitLimits& lim
     auto* socket = qobject_cast<QAbstractSocket*>(&device);
     for (;;) {
         const qint64 now = Now();
+        const qint64 toDeadline = CheckGoOn(limits, now);
         qint64 remaining = since + limits.WaitMs - now;
-        if (limits.DeadlineMs >= 0)
-            remaining = std::min(remaining, limits.DeadlineMs - now);
         if (remaining <= 0)
             throw ETransportError(reading ? QStringLiteral("Timed out waiting for the message")
                                           : QStringLiteral("Timed out sending the message"),
                                   TTransportErrorKind::Timeout);
-        if (QThread::currentThread()->isInterruptionRequested())
-            throw ETransportError(QStringLiteral("Stopped while waiting on the connection"),
-                                  TTransportErrorKind::Closed);
+        if (toDeadline >= 0)
+            remaining = std::min(remaining, toDeadline);
         const int slice = int(std::min(remaining, WaitSlice));
         if (reading ? device.waitForReadyRead(slice) : device.waitForBytesWritten(slice))
             return;
@@ -55,7 +80,10 @@ void Wait(QIODevice& device, TWaitFor what, qint64 since, const TWaitLimits& lim
     }
 }
 
-void ReadExactly(QIODevice& device, char* dest, qint64 count, const TWaitLimits& limits) {
+// `total` is passed on to the budget: the announced body length, or -1
+// while the prefix is read.
+void ReadExactly(QIODevice& device, char* dest, qint64 count, const TWaitLimits& limits,
+                 qint64 total) {
     qint64 done = 0;
     qint64 since = Now();
     while (done < count) {
@@ -63,6 +91,12 @@ void ReadExactly(QIODevice& device, char* dest, qint64 count, const TWaitLimits&
         if (got > 0) {
             done += got;
             since = Now();
+            // A peer that keeps the data flowing never makes us wait, so
+            // the budget is asked here as well.
+            if (limits.Budget) {
+                limits.Budget->Received(got, total);
+                CheckGoOn(limits, since);
+            }
         } else if (got < 0) {
             throw ETransportError(
                 QStringLiteral("Connection closed before the whole message arrived"),
@@ -121,7 +155,7 @@ void WriteMessage(QIODevice& device, QByteArrayView body, const TWaitLimits& lim
 
 QByteArray ReadMessage(QIODevice& device, qint64 maxSize, const TWaitLimits& limits) {
     uchar prefix[PrefixSize];
-    ReadExactly(device, reinterpret_cast<char*>(prefix), PrefixSize, limits);
+    ReadExactly(device, reinterpret_cast<char*>(prefix), PrefixSize, limits, -1);
     const qint64 length = qint64(prefix[0]) << 24 | qint64(prefix[1]) << 16 |
                           qint64(prefix[2]) << 8 | qint64(prefix[3]);
     if (length > maxSize || length > MaxSupportedLength)
@@ -129,12 +163,14 @@ QByteArray ReadMessage(QIODevice& device, qint64 maxSize, const TWaitLimits& lim
                                   .arg(length)
                                   .arg(std::min(maxSize, MaxSupportedLength)),
                               TTransportErrorKind::TooLarge);
+    if (limits.Budget)
+        limits.Budget->Received(0, length);
     QByteArray body;
     qint64 done = 0;
     while (done < length) {
         const qint64 step = std::min(length - done, std::max(ReadStep, done));
         body.resize(done + step);
-        ReadExactly(device, body.data() + done, step, limits);
+        ReadExactly(device, body.data() + done, step, limits, length);
         done += step;
     }
     return body;

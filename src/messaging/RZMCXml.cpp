@@ -41,16 +41,24 @@ void TRZMCXml::AfterLoad() {
     FXmlClient = GetGroup(FXmlRoot, u"Client");
 }
 
+TXMLNode* TRZMCXml::Action() const {
+    if (!FXmlAction)
+        throw EKestroError(QStringLiteral("No Action Node"));
+    return FXmlAction;
+}
+
+// An empty string writes nothing, but a message without its Action group is
+// still an error: the caller is building on the wrong message.
 TXMLNode* TRZMCXml::AddActionData(const QString& id, const QString& value) {
-    return AddStringItem(FXmlAction, id, value);
+    return AddStringItem(Action(), id, value);
 }
 
 TXMLNode* TRZMCXml::AddActionData(const QString& id, int value) {
-    return AddIntegerItem(FXmlAction, id, value);
+    return AddIntegerItem(Action(), id, value);
 }
 
 TXMLNode* TRZMCXml::AddActionData(const QString& id, bool value) {
-    return AddBooleanItem(FXmlAction, id, value);
+    return AddBooleanItem(Action(), id, value);
 }
 
 void TRZMCXml::AddActionResult(const QString& action, int result, const QString& message) {
@@ -59,16 +67,13 @@ void TRZMCXml::AddActionResult(const QString& action, int result, const QString&
 }
 
 void TRZMCXml::AddActionResult(const QString& action, int result) {
-    if (!FXmlAction)
-        throw EKestroError(QStringLiteral("No Action Node"));
-    AddStringItem(FXmlAction, QStringLiteral("Action"), action);
-    AddIntegerItem(FXmlAction, QStringLiteral("Result"), result);
+    TXMLNode* node = Action();
+    AddStringItem(node, QStringLiteral("Action"), action);
+    AddIntegerItem(node, QStringLiteral("Result"), result);
 }
 
 void TRZMCXml::AddActionResultCode(int resultCode) {
-    if (!FXmlAction)
-        throw EKestroError(QStringLiteral("No Action Node"));
-    AddIntegerItem(FXmlAction, QStringLiteral("ResultCode"), resultCode);
+    AddIntegerItem(Action(), QStringLiteral("ResultCode"), resultCode);
 }
 
 QString TRZMCXml::LocalIPv4Address() {

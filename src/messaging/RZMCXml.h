@@ -20,7 +20,8 @@ public:
     void SetActionNode(TXMLNode* node) { FXmlAction = node; }
     TXMLNode* ClientNode() const { return FXmlClient; }
 
-    // An item of the Action group, typed by the value.
+    // An item of the Action group, typed by the value; raise EKestroError
+    // "No Action Node" without an Action group, as the result adders do.
     TXMLNode* AddActionData(const QString& id, const QString& value);
     TXMLNode* AddActionData(const QString& id, int value);
     TXMLNode* AddActionData(const QString& id, bool value);
@@ -77,6 +78,8 @@ private:
     // The entity group `group` under `tournament`, created at the end when missing,
     // with a new child group `child` appended to it.
     TXMLNode* AddEntity(TXMLNode* tournament, const QString& group, const QString& child);
+    // The Action group, or EKestroError "No Action Node".
+    TXMLNode* Action() const;
 
     TXMLNode* FXmlHeader = nullptr;
     TXMLNode* FXmlAction = nullptr;

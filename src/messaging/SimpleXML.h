@@ -262,9 +262,10 @@ enum class TXmlEncoding { UTF8, UTF16LE, UTF16BE, Ansi };
 // children are the top-level elements.
 class TSimpleXML {
 public:
-    // At most this many elements nest; a deeper start tag ends the parse as an
-    // unclosed element would, keeping everything built so far. Normal
-    // documents are a dozen levels deep.
+    // At most this many elements nest. A deeper start tag ends the parse:
+    // what was built so far stays in the tree, and the load throws
+    // EParseError (TParseErrorKind::TooLarge, at that tag), the one error a
+    // parse raises. Normal documents are a dozen levels deep.
     static constexpr int MaxDepth = 1000;
 
     TSimpleXML();
@@ -281,7 +282,8 @@ public:
     const QString& Version() const { return FVersion; }
     const QString& Encoding() const { return FEncoding; }
 
-    // Parses the text and appends what it finds; never raises.
+    // Parses the text and appends what it finds; raises only for a document
+    // that nests deeper than MaxDepth (see there).
     void LoadFromString(QStringView xml);
     // Reads from the current position to the end: byte-order mark, else
     // Windows-1252; line breaks become CR LF; then parses.

@@ -10,6 +10,7 @@
 #include "messaging/SimpleXML.h"
 
 #include "core/Cp1252.h"
+#include "core/KestroError.h"
 #include "core/StrUtils.h"
 #include "messaging/SimpleXMLArena.h"
 
@@ -447,9 +448,8 @@ inline QString TXMLParser<Ch>::Intern(const Ch* b, const Ch* e, size_t maxLength
 }
 
 template <class Ch>
-Q_NEVER_INLINE QString TXMLParser<Ch>::InternMiss(const Ch* b, size_t n, quint64 head,
-                                                  quint64 tail, quint32 h, TInternSlot& slot,
-                                                  bool markup) {
+Q_NEVER_INLINE QString TXMLParser<Ch>::InternMiss(const Ch* b, size_t n, quint64 head, quint64 tail,
+                                                  quint32 h, TInternSlot& slot, bool markup) {
     using U = std::make_unsigned_t<Ch>;
     // Only plain ASCII without line breaks is shared: it needs no decoding
     // and no line-break rewriting.
@@ -460,7 +460,7 @@ Q_NEVER_INLINE QString TXMLParser<Ch>::InternMiss(const Ch* b, size_t n, quint64
             return Make(b, b + n);
         wide[i] = char16_t(c);
     }
-    QString v = markup           ? TXmlWordPool::Markup().Find(wide, n, h)
+    QString v = markup            ? TXmlWordPool::Markup().Find(wide, n, h)
                 : n <= kShortText ? TXmlWordPool::ShortTexts().Find(wide, n, h)
                                   : QString();
     if (v.isNull())
@@ -474,6 +474,7 @@ Q_NEVER_INLINE QString TXMLParser<Ch>::InternMiss(const Ch* b, size_t n, quint64
 }
 
 template <class Ch> void TXMLParser<Ch>::Run() {
+    const Ch* cutAt = nullptr;
     std::vector<Frame> stack;
     stack.push_back({FDoc.Document(), FBegin, 0});
     const Ch* pos = FBegin;
@@ -488,8 +489,7 @@ template <class Ch> void TXMLParser<Ch>::Run() {
         pos = gt + 1;
         Frame& top = stack.back();
         TXMLNode* node = top.Node;
-        const bool childless =
-            node->FNodes.Count() == 0 && FPending.size() == top.FirstPending;
+        const bool childless = node->FNodes.Count() == 0 && FPending.size() == top.FirstPending;
         const Ch first = tb < gt ? *tb : Ch(0);
         if (first == Ch('!')) {
             if (childless) {
@@ -521,8 +521,10 @@ template <class Ch> void TXMLParser<Ch>::Run() {
             const bool selfClosing = te > tb && *(te - 1) == Ch('/');
             if (selfClosing)
                 --te;
-            else if (stack.size() > size_t(TSimpleXML::MaxDepth))
+            else if (stack.size() > size_t(TSimpleXML::MaxDepth)) {
+                cutAt = lt;
                 break;
+            }
             TXMLNode* child = StartTag(node, tb, te);
             FPending.push_back(child);
             if (!selfClosing)
@@ -534,6 +536,12 @@ template <class Ch> void TXMLParser<Ch>::Run() {
         CloseFrame(stack.back());
         stack.pop_back();
     }
+    // A document cut at the depth limit is not the document that was sent;
+    // the tree stays consistent, but the caller must not take it as whole.
+    if (cutAt)
+        throw EParseError(
+            QStringLiteral("The document nests deeper than %1 elements").arg(TSimpleXML::MaxDepth),
+            TParseErrorKind::TooLarge, std::int64_t(cutAt - FBegin));
 }
 
 template <class Ch> void TXMLParser<Ch>::CloseFrame(const Frame& frame) {

@@ -174,6 +174,9 @@ public:
 
     // Settings.
     TSport Sport() const { return FSport; }
+    // Only the code: for sports without a set-up of their own, whose defaults
+    // and standings rules stay as they are.
+    void SetSport(TSport sport) { FSport = sport; }
     int TournamentType() const { return FTournamentType; }
     void SetTournamentType(int value) { FTournamentType = value; }
     int NumSets() const { return FNumSets; }

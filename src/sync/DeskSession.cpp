@@ -1,59 +1,17 @@
 #include "sync/DeskSession.h"
 
 #include "core/KestroError.h"
-#include "messaging/RZMCBase.h"
-#include "model/Tournament.h"
-#include "sync/Outbox.h"
-#include "sync/SenderLog.h"
+#include "sync/DeskSessionImpl.h"
+#include "sync/PendingApply.h"
 #include "sync/SnapshotLoader.h"
-#include "sync/mc_Data.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QObject>
+#include <QThread>
 
-struct TDeskSession::TImpl {
-    TImpl(TDeskSessionView& view, const QString& dataFolder, TDeskSessionPorts ports);
-    ~TImpl();
-
-    QString CurrentServer() const;
-    void InstallEvents();
-    void LoadPending();
-    void LoadFrom(const TRZMCXml& reply, const QString& server);
-    void SendProgress(int status);
-    void Refused(const std::vector<TRefusedEntry>& refused);
-    void StoreFailed(const QString& error);
-    void UpdateWarning();
-    int CountQueued(const std::function<bool(const TUpdateEntry&)>& wanted) const;
-
-    TDeskSessionView& View;
-    const QString DataFolder;
-    const TDeskSessionPorts Ports;
-    std::function<QString()> ServerProvider;
-    QString LoginServer;
-    QString Code;
-    bool PushListening = false;
-    bool Stopped = false;
-
-    // Failed batches since the last delivered one.
-    bool LastBatchFailed = false;
-    // Refused entries the operator has not acknowledged with "Retry".
-    int UnseenRefused = 0;
-    int RefusedInMemory = 0;
-    bool WarningShown = false;
-    QString WarningText;
-
-    // The receiver of the sender's reports; queued calls to it are dropped
-    // once it is gone.
-    std::unique_ptr<QObject> Context;
-    std::unique_ptr<TTournament> Tournament;
-    std::unique_ptr<TRZMCBase> Base;
-    std::unique_ptr<TOutbox> Outbox;
-    std::unique_ptr<TSenderLog> SenderLog;
-    std::unique_ptr<TMCSendThread> Sender;
-    std::unique_ptr<TDM> DM;
-};
+#include <algorithm>
 
 namespace {
 
@@ -110,10 +68,15 @@ TDeskSession::TImpl::TImpl(TDeskSessionView& view, const QString& dataFolder,
         if (!Stopped)
             View.WriteLog(line);
     };
+    callbacks.OnFailed = [this](const QString& line) {
+        if (SenderLog)
+            SenderLog->Log(line);
+    };
     Sender = std::make_unique<TMCSendThread>(*Base, Outbox ? outboxFile : QString(), Context.get(),
                                              std::move(callbacks));
     DM = std::make_unique<TDM>(*Sender, Outbox.get(), *SenderLog);
     DM->OnStoreFailed = [this](const QString& error) { StoreFailed(error); };
+    DM->OnQueued = [this] { PendingChanged(); };
     InstallEvents();
     LoadPending();
 }
@@ -185,6 +148,11 @@ void TDeskSession::TImpl::LoadPending() {
 }
 
 void TDeskSession::TImpl::LoadFrom(const TRZMCXml& reply, const QString& server) {
+    View.BeginLoad();
+    struct TEndLoad {
+        TDeskSessionView& View;
+        ~TEndLoad() { View.EndLoad(); }
+    } endLoad{View};
     DM->SetOrigin(server, Base->TournamentCode());
     DM->BeginLoad();
     TSnapshotLoader::THooks hooks;
@@ -208,6 +176,7 @@ void TDeskSession::TImpl::LoadFrom(const TRZMCXml& reply, const QString& server)
     }
     DM->EndLoad();
     Code = Base->TournamentCode();
+    ApplyPending(server, Code);
     TSendTarget target;
     target.Endpoint = TRZMCEndpoint{server, Ports.ServerPort, Base->Password(), Code};
     Sender->SetTarget(target);
@@ -215,6 +184,104 @@ void TDeskSession::TImpl::LoadFrom(const TRZMCXml& reply, const QString& server)
     View.FillLocationCombo();
     View.ShowPlayerMatches();
     UpdateWarning();
+    PendingChanged();
+}
+
+void TDeskSession::TImpl::ApplyPending(const QString& server, const QString& code) {
+    const auto mine = [&server, &code](const TUpdateEntry& e) {
+        return e.Server == server && e.TournamentCode == code;
+    };
+    std::vector<TUpdateEntryPtr> entries;
+    for (const TSendQueue* q :
+         {&Sender->MatchList, &Sender->SubMatchList, &Sender->PlayerList, &Sender->CourtList}) {
+        std::vector<TUpdateEntryPtr> part = q->Snapshot(mine);
+        entries.insert(entries.end(), part.begin(), part.end());
+    }
+    if (entries.empty())
+        return;
+    // Keys grow in the order of saving, across runs too (an earlier run's
+    // rows are queued in their order at start-up, before any new save).
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const TUpdateEntryPtr& a, const TUpdateEntryPtr& b) { return a->Key < b->Key; });
+    // These values are on their way already: applying them saves nothing.
+    TTournament& t = *Tournament;
+    t.OnSaveMatch = nullptr;
+    t.OnSaveSubMatch = nullptr;
+    t.OnSavePlayer = nullptr;
+    t.OnSaveCourt = nullptr;
+    int applied = 0;
+    try {
+        applied =
+            PendingApply::Apply(t, entries, [this](const QString& line) { View.WriteLog(line); });
+    } catch (...) {
+        InstallEvents();
+        throw;
+    }
+    InstallEvents();
+    t.ClassifyAllMatches();
+    t.InitIsPlaying();
+    if (applied > 0)
+        View.WriteLog(
+            QStringLiteral("%1 changes not yet delivered are shown over the server's data")
+                .arg(applied));
+}
+
+bool TDeskSession::TImpl::RunExchange(const TRZMCEndpoint& to, const TRZMCXml& request,
+                                      TRZMCXml& reply, TSendOutcome& outcome) {
+    TExchangeControl control;
+    // Progress comes from the exchanging thread; it reaches the view through
+    // the event loop below, and only while this exchange is the one running.
+    QObject* context = Context.get();
+    control.OnProgress = [this, context, &control](qint64 received, qint64 total) {
+        QMetaObject::invokeMethod(
+            context,
+            [this, &control, received, total] {
+                if (Exchange == &control)
+                    View.ExchangeProgress(received, total);
+            },
+            Qt::QueuedConnection);
+    };
+    Exchange = &control;
+    View.ExchangeStarted(control);
+    bool ok = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        std::unique_ptr<QThread> worker(
+            QThread::create([&] { ok = Base->SendXml(to, request, reply, &outcome, &control); }));
+        QEventLoop loop;
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        // Returns at once when the application is quitting; the exchange is
+        // then abandoned and ends within a tenth of a second.
+        loop.exec();
+        if (!worker->isFinished()) {
+            control.Cancel();
+            worker->wait();
+        }
+    } else {
+        ok = Base->SendXml(to, request, reply, &outcome, &control);
+    }
+    Exchange = nullptr;
+    View.ExchangeFinished();
+    return ok;
+}
+
+void TDeskSession::TImpl::Resume(const QString& server, const QString& password) {
+    std::optional<TSendTarget> target = Sender->Target();
+    if (!target || target->Endpoint.ServerName != server)
+        return;
+    if (target->Endpoint.Password != password) {
+        target->Endpoint.Password = password;
+        Sender->SetTarget(*target);
+    }
+    if (Sender->ErrorCount() > 0)
+        Sender->Retry();
+}
+
+void TDeskSession::TImpl::PendingChanged() {
+    if (!Stopped)
+        View.PendingChangesChanged();
 }
 
 void TDeskSession::TImpl::SendProgress(int status) {
@@ -227,10 +294,12 @@ void TDeskSession::TImpl::SendProgress(int status) {
     case 0:
         LastBatchFailed = false;
         UpdateWarning();
+        PendingChanged();
         break;
     case 2:
         LastBatchFailed = true;
         UpdateWarning();
+        PendingChanged();
         break;
     case 12:
         View.SetConnectionBusy(false);
@@ -252,6 +321,7 @@ void TDeskSession::TImpl::Refused(const std::vector<TRefusedEntry>& refused) {
                           .arg(r.Message.left(500)));
     UnseenRefused += int(refused.size());
     UpdateWarning();
+    PendingChanged();
 }
 
 void TDeskSession::TImpl::StoreFailed(const QString& error) {
@@ -314,21 +384,29 @@ void TDeskSession::SetServerProvider(std::function<QString()> provider) {
 }
 
 int TDeskSession::Login(const QString& server, const QString& password) {
+    if (d->Exchange)
+        return 2;
     // The typed server and password replace the working ones only once the
     // server accepted them: a mistyped password must not make every later
     // batch of changes fail.
     const TRZMCEndpoint to{server, d->Ports.ServerPort, password, QString()};
     const TRZMCXml request(QStringLiteral("LOGIN"), password, QString());
     TRZMCXml reply;
-    if (d->Base->SendXml(to, request, reply)) {
+    TSendOutcome outcome;
+    if (d->RunExchange(to, request, reply, outcome)) {
+        d->LastFailure.clear();
         d->Base->SetServerName(server);
         d->Base->SetPassword(password);
         d->LoginServer = server;
         // The refresh after a login goes without a code: the server may hold
         // another tournament now, and it would refuse the old code.
         d->Base->SetTournamentCode(QString());
+        d->Resume(server, password);
         return 1;
     }
+    d->LastFailure = outcome.Describe(to);
+    if (outcome.Failure == TSendFailure::Cancelled)
+        return LoginCancelled;
     // Only a valid "REPLY" reaches `reply`; anything else reads as no connection.
     const TXMLNode* action = reply.ActionNode();
     if (!action)
@@ -348,6 +426,9 @@ QString TDeskSession::LoginErrorText(int code) {
 }
 
 bool TDeskSession::RefreshTournament() {
+    if (d->Exchange)
+        return false;
+    d->RefreshCancelled = false;
     const QString server = d->CurrentServer();
     d->Base->SetServerName(server);
     const TRZMCEndpoint to{server, d->Ports.ServerPort, d->Base->Password(),
@@ -359,12 +440,20 @@ bool TDeskSession::RefreshTournament() {
         TDeskSessionView& View;
         ~TIdleAgain() { View.SetConnectionBusy(false); }
     } idle{d->View};
-    if (!d->Base->SendXml(to, request, reply)) {
+    TSendOutcome outcome;
+    if (!d->RunExchange(to, request, reply, outcome)) {
+        d->LastFailure = outcome.Describe(to);
+        d->RefreshCancelled = outcome.Failure == TSendFailure::Cancelled;
         d->View.WriteLog(QStringLiteral("Refresh Tournament - ERROR"));
+        d->View.WriteLog(d->LastFailure);
         return false;
     }
+    d->LastFailure.clear();
     d->View.WriteLog(QStringLiteral("Refresh Tournament - OK"));
+    d->View.ExchangeLoading();
     d->LoadFrom(reply, server);
+    // The target is this server now; a sender paused after failures goes on.
+    d->Resume(server, to.Password);
     return true;
 }
 
@@ -458,4 +547,21 @@ QString TDeskSession::WarningNotStored() {
 QString TDeskSession::WarningWaiting() {
     return QStringLiteral(
         "WARNING - DATA OF AN EARLIER SESSION IS WAITING TO BE DELIVERED TO ORVANE");
+}
+
+bool TDeskSession::LastRefreshCancelled() const {
+    return d->RefreshCancelled;
+}
+
+QString TDeskSession::LastFailure() const {
+    return d->LastFailure;
+}
+
+bool TDeskSession::ExchangeRunning() const {
+    return d->Exchange != nullptr;
+}
+
+void TDeskSession::CancelExchange() {
+    if (d->Exchange)
+        d->Exchange->Cancel();
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "sync/UpdateMessage.h"
+
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class TExchangeControl;
 class TMatchList;
 class TMCSendThread;
 class TRZMCBase;
@@ -56,6 +61,58 @@ public:
     // One line for the activity log ("Refresh Tournament - OK", load
     // problems, refused entries, ...). Never carries the password.
     virtual void WriteLog(const QString& line) { (void)line; }
+
+    // Around the rebuild of the tournament, once a complete and valid reply
+    // is in hand (never before: a failed or cancelled request leaves every
+    // view as it was). Before: nothing may keep pointing into the tournament
+    // (hovered court, hint, list rows); after: the lists take their counts.
+    virtual void BeginLoad() {}
+    virtual void EndLoad() {}
+
+    // A "LOGIN" or "SENDTOURNAMENTINFO" request is under way. It runs on a
+    // thread of the session's own while the main thread waits in a local
+    // event loop, so the window repaints and `control.Cancel()` (a Cancel
+    // button) abandons it; the control lives until ExchangeFinished. Nothing
+    // the window receives meanwhile may start another request or a load.
+    virtual void ExchangeStarted(TExchangeControl& control) { (void)control; }
+    // Bytes of the reply received so far, of the total its length prefix
+    // announced (-1 until known). Main thread, at most every ~50 ms.
+    virtual void ExchangeProgress(qint64 received, qint64 total) {
+        (void)received;
+        (void)total;
+    }
+    // The reply is complete and valid; the tournament is being loaded from it.
+    virtual void ExchangeLoading() {}
+    // The request is over (delivered, failed or cancelled); before the load.
+    virtual void ExchangeFinished() {}
+
+    // The changes waiting or set aside have changed (saved, delivered,
+    // refused, sent again, discarded): a "Pending Changes" view re-reads
+    // PendingChanges().
+    virtual void PendingChangesChanged() {}
+};
+
+// One change that the server has not taken over yet, as a window lists it.
+struct TPendingChange {
+    enum class TState {
+        Waiting,   // queued for the current server and tournament
+        Refused,   // the server refused it; Message says why
+        Elsewhere, // saved for another server or tournament code
+        NotStored, // waiting, but the outbox could not be written (memory only)
+    };
+    // The outbox row (0 for an entry in memory only) and the queue key (0
+    // for a refused entry, which is no longer queued).
+    qint64 Seq = 0;
+    quint64 Key = 0;
+    TUpdateValues Values;
+    TUpdateKind Kind() const { return KindOf(Values); }
+    int ObjectID() const { return ObjectIDOf(Values); }
+    // Local time of the Save.
+    QDateTime SavedAt;
+    TState State = TState::Waiting;
+    QString Message;
+    QString Server;
+    QString TournamentCode;
 };
 
 // Ports of the network component.
@@ -107,9 +164,13 @@ public:
     // that follows asks for whatever tournament the server holds. Returns 1
     // on success; otherwise the reply's "Result" when the reply has an
     // "Action" group (0 when that has no "Result"), and 2 when no valid
-    // "REPLY" came (no connection, time-out, broken message).
-    // Blocks for at most the connect and read time-outs. Writes no log line:
-    // "Login OK" / "Login FAILED" are the window's, when the dialog closes.
+    // "REPLY" came (no connection, time-out, deadline passed, broken
+    // message), and LoginCancelled when the operator abandoned the request.
+    // The request runs as ExchangeStarted describes; a server that trickles
+    // its reply is given up after the exchange's deadline. Writes no "Login
+    // OK" / "Login FAILED" line (the window's, when the dialog closes); a
+    // failure to get a reply logs one line naming server, port and cause.
+    static constexpr int LoginCancelled = -1;
     int Login(const QString& server, const QString& password);
     // The dialog's error text for a Login result other than 1:
     // 2 "No connection could be made", 3 "Incorrect password",
@@ -123,10 +184,22 @@ public:
     // waiting in the outbox for this server and the snapshot's code are
     // delivered from then on. On failure logs "Refresh Tournament - ERROR",
     // leaves the tournament untouched and returns false (the window shows
-    // "Error"). Blocks like Login. An error raised by the load itself
+    // "Error", unless LastRefreshCancelled()); a second log line names the
+    // server, the port and the cause. After the load, the changes still
+    // waiting for this server and code are applied on top of the snapshot,
+    // so the views show them. A login or refresh that succeeds to the
+    // server the sender delivers to resumes a sender paused after failures.
+    // Runs like Login. An error raised by the load itself
     // (EKestroError) propagates after the connection image is reset; the
     // tournament is then empty but consistent.
     bool RefreshTournament();
+    // The last RefreshTournament failed because it was cancelled.
+    bool LastRefreshCancelled() const;
+    // Why the last Login or RefreshTournament got no valid reply: one line
+    // naming server, port and cause ("server 10.0.0.5 port 9911: connection
+    // refused"), for the log after "Login FAILED" / "Refresh Tournament -
+    // ERROR" (the session writes the refresh's itself). Empty after a success.
+    QString LastFailure() const;
     // Clears the tournament and rebuilds it from a "SENDTOURNAMENTINFO"
     // reply (for RefreshTournament, tests and benchmarks). A reply without
     // "Result" or "Tournament" leaves the tournament empty and logs it.
@@ -161,6 +234,30 @@ public:
     int PendingCount() const;
     // Entries the server refused, kept in the outbox with its message.
     int RejectedCount() const;
+
+    // Every change not taken over by the server, oldest first: what waits
+    // in the queues and what the server refused (kept in the outbox).
+    std::vector<TPendingChange> PendingChanges() const;
+    // "Send Again" on a refused change (after the planner's data was put
+    // right): queues it again for its server and code. When a later change
+    // of the same object exists, the object's current state is queued
+    // instead, so an old copy never overwrites newer data. False when the
+    // change is no longer refused (or gone).
+    bool SendAgain(const TPendingChange& change);
+    // Drops a waiting or refused change from the queues and the outbox and
+    // writes what was dropped to the activity log. The tournament on screen
+    // still shows its values until the next refresh. False when it is gone
+    // already (delivered meanwhile).
+    bool Discard(const TPendingChange& change);
+    // One line describing a change's values, for the log and the window
+    // when no tournament object is at hand ("match 710: winner 1, ...").
+    static QString DescribeValues(const TUpdateValues& values);
+
+    // A login or refresh request is under way (see ExchangeStarted).
+    bool ExchangeRunning() const;
+    // Abandons the running login or refresh, as its Cancel button does
+    // (shutdown on a signal). No effect when none runs.
+    void CancelExchange();
 
     // Texts of the warning bar.
     static QString WarningNotDelivered(); // "WARNING - SOME DATA COULD NOT BE DELIVERED TO ORVANE"

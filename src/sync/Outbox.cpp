@@ -27,6 +27,22 @@ QSqlQuery Prepare(QSqlDatabase& db, const QString& sql) {
     return q;
 }
 
+std::atomic<int> gFaults[2] = {0, 0};
+
+void MaybeFail(TOutbox::TFault fault) {
+    std::atomic<int>& left = gFaults[int(fault)];
+    int n = left.load();
+    while (n > 0)
+        if (left.compare_exchange_weak(n, n - 1))
+            throw EKestroError(QStringLiteral("Outbox: database or disk is full"));
+}
+
+QDateTime SavedAt(const QVariant& v) {
+    QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+    t.setTimeSpec(Qt::UTC);
+    return t;
+}
+
 void Run(QSqlQuery& q) {
     if (!q.exec())
         Fail(QStringLiteral("a statement failed"), q.lastError());
@@ -138,12 +154,14 @@ void TOutbox::Add(std::vector<TUpdateEntry*>& entries) {
         const QString now =
             TClock::Instance().CurrentDateTime().toUTC().toString(Qt::ISODateWithMs);
         for (const TUpdateEntry* e : entries) {
+            const QString saved =
+                e->SavedAt.isValid() ? e->SavedAt.toUTC().toString(Qt::ISODateWithMs) : now;
             q.bindValue(0, e->Server);
             q.bindValue(1, e->TournamentCode);
             q.bindValue(2, int(KindOf(e->Values)));
             q.bindValue(3, ObjectIDOf(e->Values));
             q.bindValue(4, EncodeValues(e->Values));
-            q.bindValue(5, now);
+            q.bindValue(5, saved);
             Run(q);
             seqs.push_back(q.lastInsertId().toLongLong());
         }
@@ -154,8 +172,8 @@ void TOutbox::Add(std::vector<TUpdateEntry*>& entries) {
 }
 
 std::vector<TOutbox::TPending> TOutbox::Pending() {
-    QSqlQuery q = Prepare(FDb, QStringLiteral("SELECT seq, server, code, kind, data FROM outbox"
-                                              " WHERE rejected = 0 ORDER BY seq"));
+    QSqlQuery q = Prepare(FDb, QStringLiteral("SELECT seq, server, code, kind, data, saved_at"
+                                              " FROM outbox WHERE rejected = 0 ORDER BY seq"));
     Run(q);
     std::vector<TPending> rows;
     while (q.next()) {
@@ -163,6 +181,7 @@ std::vector<TOutbox::TPending> TOutbox::Pending() {
         p.Entry.Seq = q.value(0).toLongLong();
         p.Entry.Server = q.value(1).toString();
         p.Entry.TournamentCode = q.value(2).toString();
+        p.Entry.SavedAt = SavedAt(q.value(5));
         const int kind = q.value(3).toInt();
         try {
             if (kind < int(TUpdateKind::Match) || kind > int(TUpdateKind::Court))
@@ -177,6 +196,7 @@ std::vector<TOutbox::TPending> TOutbox::Pending() {
 }
 
 void TOutbox::Delete(const std::vector<qint64>& seqs) {
+    MaybeFail(TFault::Delete);
     TWrite w(FDb);
     QSqlQuery q = Prepare(FDb, QStringLiteral("DELETE FROM outbox WHERE seq = ?"));
     for (qint64 seq : seqs) {
@@ -189,6 +209,7 @@ void TOutbox::Delete(const std::vector<qint64>& seqs) {
 }
 
 void TOutbox::MarkRejected(qint64 seq, const QString& message) {
+    MaybeFail(TFault::MarkRejected);
     TWrite w(FDb);
     QSqlQuery q =
         Prepare(FDb, QStringLiteral("UPDATE outbox SET rejected = 1, message = ? WHERE seq = ?"));
@@ -196,6 +217,21 @@ void TOutbox::MarkRejected(qint64 seq, const QString& message) {
     q.bindValue(1, seq);
     Run(q);
     w.Commit();
+}
+
+bool TOutbox::Unreject(qint64 seq) {
+    TWrite w(FDb);
+    QSqlQuery q = Prepare(FDb, QStringLiteral("UPDATE outbox SET rejected = 0, message = NULL"
+                                              " WHERE seq = ? AND rejected = 1"));
+    q.bindValue(0, seq);
+    Run(q);
+    const bool found = q.numRowsAffected() > 0;
+    w.Commit();
+    return found;
+}
+
+void TOutbox::InjectFaults(TFault fault, int count) {
+    gFaults[int(fault)] = count;
 }
 
 int TOutbox::PendingCount() {
@@ -212,7 +248,8 @@ int TOutbox::RejectedCount() {
 
 std::vector<TOutbox::TRejected> TOutbox::Rejected() {
     QSqlQuery q = Prepare(FDb, QStringLiteral("SELECT seq, kind, object_id, server, code, message,"
-                                              " data FROM outbox WHERE rejected = 1 ORDER BY seq"));
+                                              " data, saved_at FROM outbox WHERE rejected = 1"
+                                              " ORDER BY seq"));
     Run(q);
     std::vector<TRejected> rows;
     while (q.next()) {
@@ -224,6 +261,7 @@ std::vector<TOutbox::TRejected> TOutbox::Rejected() {
         r.TournamentCode = q.value(4).toString();
         r.Message = q.value(5).toString();
         r.Values = q.value(6).toByteArray();
+        r.SavedAt = SavedAt(q.value(7));
         rows.push_back(std::move(r));
     }
     return rows;

@@ -2,6 +2,7 @@
 
 #include "sync/UpdateMessage.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -47,6 +48,9 @@ public:
     void Delete(const std::vector<qint64>& seqs);
     // Sets a row aside as refused, with the reason.
     void MarkRejected(qint64 seq, const QString& message);
+    // Makes a refused row wait for delivery again. False when no refused
+    // row has this number.
+    bool Unreject(qint64 seq);
 
     int PendingCount();
     int RejectedCount();
@@ -60,8 +64,14 @@ public:
         QString TournamentCode;
         QString Message;
         QByteArray Values;
+        QDateTime SavedAt;
     };
     std::vector<TRejected> Rejected();
+
+    // For tests: the next `count` writes of this kind, on any connection,
+    // fail as a full disk would (EKestroError, nothing written).
+    enum class TFault { Delete, MarkRejected };
+    static void InjectFaults(TFault fault, int count);
 
 private:
     void Exec(const QString& sql);

@@ -34,14 +34,11 @@ void TSnapshotReader::ApplySport(int sport) {
     case 11:
         T.InitSport(sport, ttRacquet);
         break;
-    default: {
-        // No set-up of its own: only the code is taken, the rest stays.
-        const QString rules = T.StandingRules();
-        T.InitSport(sport, TTournamentType(T.TournamentType()));
-        if (!rules.isEmpty())
-            T.SetStandingRules(rules);
+    default:
+        // No set-up of its own: only the code is taken; the defaults and the
+        // standings rules stay as they are.
+        T.SetSport(sport);
         break;
-    }
     }
     if (H.OnSport)
         H.OnSport(sport);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -115,6 +116,8 @@ struct TUpdateEntry {
     QString Server;
     QString TournamentCode;
     TUpdateValues Values;
+    // When it was saved (UTC); invalid when not known.
+    QDateTime SavedAt;
 };
 using TUpdateEntryPtr = std::shared_ptr<const TUpdateEntry>;
 

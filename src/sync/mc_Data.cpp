@@ -157,7 +157,13 @@ void TMCSendThread::run() {
 }
 
 std::vector<TUpdateEntryPtr> TMCSendThread::TakeBatch(const TSendTarget& target) const {
-    const auto wanted = [&target](const TUpdateEntry& e) { return target.Matches(e); };
+    QSet<QPair<int, int>> held;
+    for (const TUndone& u : FUndone)
+        held.insert({int(u.Kind), u.ObjectID});
+    const auto wanted = [&target, &held](const TUpdateEntry& e) {
+        return target.Matches(e) &&
+               (held.isEmpty() || !held.contains({int(KindOf(e.Values)), ObjectIDOf(e.Values)}));
+    };
     std::vector<TUpdateEntryPtr> batch;
     for (const TSendQueue* q : {&MatchList, &SubMatchList, &PlayerList, &CourtList}) {
         std::vector<TUpdateEntryPtr> part = q->Snapshot(wanted);
@@ -179,11 +185,14 @@ TMCSendThread::TExchange TMCSendThread::Send(const TSendTarget& target,
     const std::unique_ptr<TRZMCXml> message =
         BuildUpdateMessage(target.Endpoint.Password, target.Endpoint.TournamentCode, entries);
     TRZMCXml reply;
-    if (FBase.SendXml(target.Endpoint, *message, reply))
+    TSendOutcome outcome;
+    if (FBase.SendXml(target.Endpoint, *message, reply, &outcome))
         return {TOutcome::Delivered, {}};
-    const TXMLNode* action = reply.ActionNode();
-    if (action && reply.GetItemAsInteger(action, u"Result") == 2)
-        return {TOutcome::Refused, reply.GetItemAsString(action, u"Message")};
+    if (outcome.Failure == TSendFailure::Result && outcome.Result == 2)
+        return {TOutcome::Refused, outcome.Message};
+    if (!FStopping)
+        PostLine(QStringLiteral("Delivery failed: ") + outcome.Describe(target.Endpoint),
+                 FCallbacks.OnFailed);
     return {TOutcome::Failed, {}};
 }
 
@@ -194,6 +203,7 @@ void TMCSendThread::SendPending(bool last) {
             return;
         }
     }
+    RetryUndone();
     const std::optional<TSendTarget> target = Target();
     if (!target)
         return;
@@ -272,6 +282,34 @@ bool TMCSendThread::Bisect(const TSendTarget& target, const std::vector<TUpdateE
     return true;
 }
 
+void TMCSendThread::PostLine(const QString& line, const std::function<void(const QString&)>& to) {
+    Post([to, line] {
+        if (to)
+            to(line);
+    });
+}
+
+void TMCSendThread::RetryUndone() {
+    if (FUndone.empty() || !FOutbox)
+        return;
+    std::vector<TUndone> still;
+    for (const TUndone& u : FUndone) {
+        try {
+            if (u.Refused)
+                FOutbox->MarkRejected(u.Seq, u.Message);
+            else
+                FOutbox->Delete({u.Seq});
+        } catch (const EKestroError&) {
+            still.push_back(u);
+        }
+    }
+    if (still.size() < FUndone.size() && still.empty())
+        PostLine(QStringLiteral("Outbox: the rows of delivered changes are removed now; later "
+                                "changes of their objects go out again"),
+                 FCallbacks.OnLog);
+    FUndone = std::move(still);
+}
+
 void TMCSendThread::Forget(const std::vector<TUpdateEntryPtr>& entries) {
     if (FOutbox) {
         std::vector<qint64> seqs;
@@ -281,12 +319,17 @@ void TMCSendThread::Forget(const std::vector<TUpdateEntryPtr>& entries) {
         try {
             FOutbox->Delete(seqs);
         } catch (const EKestroError& e) {
-            // Sent once more by the next run; the server takes it again.
-            const QString line = e.Message();
-            Post([cb = FCallbacks.OnLog, line] {
-                if (cb)
-                    cb(line);
-            });
+            // The rows stay while their entries leave the queue. Until they
+            // are gone, nothing later of the same objects is sent: a row of a
+            // delivered change left in the outbox must never come back after
+            // newer data (the next run sends what is in the outbox).
+            for (const TUpdateEntryPtr& entry : entries)
+                if (entry->Seq != 0)
+                    FUndone.push_back(
+                        {entry->Seq, KindOf(entry->Values), ObjectIDOf(entry->Values), false, {}});
+            PostLine(e.Message() + QStringLiteral("; later changes of these objects wait until the "
+                                                  "outbox is written"),
+                     FCallbacks.OnLog);
         }
     }
     std::unordered_set<quint64> keys;
@@ -302,11 +345,9 @@ void TMCSendThread::SetAside(const TUpdateEntryPtr& entry, const QString& messag
         try {
             FOutbox->MarkRejected(entry->Seq, message);
         } catch (const EKestroError& e) {
-            const QString line = e.Message();
-            Post([cb = FCallbacks.OnLog, line] {
-                if (cb)
-                    cb(line);
-            });
+            FUndone.push_back(
+                {entry->Seq, KindOf(entry->Values), ObjectIDOf(entry->Values), true, message});
+            PostLine(e.Message(), FCallbacks.OnLog);
         }
     }
     QueueOf(KindOf(entry->Values)).Remove({entry->Key});
@@ -404,15 +445,28 @@ bool TDM::Waiting(const TUpdateValues& values) {
 }
 
 void TDM::Queue(TUpdateValues values, const QString& logLine) {
-    if (FLoading > 0 && Waiting(values)) {
-        FLog.Log(logLine + QStringLiteral(" skipped: a newer change waits"));
-        return;
+    if (FLoading > 0) {
+        // A load saves rubbers only when it puts partners in the desk's order,
+        // and team memberships (players) only to complete a team: the same
+        // players on the same sides, nothing the planner holds. Sending the
+        // whole rubber would overwrite what another desk changed meanwhile.
+        const TUpdateKind kind = KindOf(values);
+        if (kind == TUpdateKind::SubMatch || kind == TUpdateKind::Player) {
+            FLog.Log(logLine +
+                     QStringLiteral(" kept here: the load changed nothing for the server"));
+            return;
+        }
+        if (Waiting(values)) {
+            FLog.Log(logLine + QStringLiteral(" skipped: a newer change waits"));
+            return;
+        }
     }
     auto e = std::make_shared<TUpdateEntry>();
     e->Key = NewUpdateKey();
     e->Server = FServer;
     e->TournamentCode = FTournamentCode;
     e->Values = std::move(values);
+    e->SavedAt = TClock::Instance().CurrentDateTime().toUTC();
     if (FLoading > 0) {
         FCollected.push_back(std::move(e));
     } else {
@@ -450,4 +504,6 @@ void TDM::Store(std::vector<std::shared_ptr<TUpdateEntry>>& entries) {
     FSender.Wake();
     if (!error.isEmpty() && OnStoreFailed)
         OnStoreFailed(error);
+    if (OnQueued)
+        OnQueued();
 }

@@ -88,6 +88,9 @@ public:
         std::function<void(const std::vector<TRefusedEntry>& refused)> OnRefused;
         // Problems for the activity log (the outbox failing); not waited for.
         std::function<void(const QString& line)> OnLog;
+        // Why a batch was not delivered (server, port and cause), for the
+        // sender log; not waited for.
+        std::function<void(const QString& line)> OnFailed;
     };
 
     // `receiver` lives on the thread the callbacks are to run on and must
@@ -152,6 +155,11 @@ private:
     bool Bisect(const TSendTarget& target, const std::vector<TUpdateEntryPtr>& entries,
                 std::vector<TRefusedEntry>& refused);
     void Forget(const std::vector<TUpdateEntryPtr>& entries);
+    // Retries the outbox writes that failed after a delivery or refusal;
+    // while one is outstanding, later entries of its object are held back
+    // (TakeBatch), so a stale row can never be sent after newer data.
+    void RetryUndone();
+    void PostLine(const QString& line, const std::function<void(const QString&)>& to);
     void SetAside(const TUpdateEntryPtr& entry, const QString& message,
                   std::vector<TRefusedEntry>& refused);
     // Runs the status report on the receiver's thread and waits for it;
@@ -178,6 +186,17 @@ private:
 
     mutable QMutex FTargetLock;
     std::optional<TSendTarget> FTarget;
+
+    // Outbox rows whose delete (message empty) or set-aside (the refusal's
+    // message) failed, with their object. Sender thread only.
+    struct TUndone {
+        qint64 Seq = 0;
+        TUpdateKind Kind = TUpdateKind::Match;
+        int ObjectID = 0;
+        bool Refused = false;
+        QString Message;
+    };
+    std::vector<TUndone> FUndone;
 
     QMutex FWakeLock;
     QWaitCondition FWakeUp;
@@ -210,6 +229,8 @@ public:
 
     // The outbox could not be written: the entries stay in memory only.
     std::function<void(const QString& error)> OnStoreFailed;
+    // New entries were queued.
+    std::function<void()> OnQueued;
 
 private:
     void Queue(TUpdateValues values, const QString& logLine);

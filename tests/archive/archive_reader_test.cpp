@@ -191,7 +191,13 @@ TEST(ArchiveReader, EntryErrorsAtExtraction) {
         {"unknown compression type", [](auto& e) { e.Mode = 4; },
          QStringLiteral("Unknown compression type.")},
         {"position past the end", [](auto& e) { e.Position = 100000; },
-         QStringLiteral("Entry position error.")},
+         QStringLiteral("Cannot read header")},
+        {"compressed block past the end",
+         [](auto& e) {
+             e.Mode = 2;
+             e.Position = 100000;
+         },
+         QStringLiteral("Cannot read header")},
         {"negative position", [](auto& e) { e.Position = -1; },
          QStringLiteral("Entry position error.")},
         {"negative size in archive", [](auto& e) { e.SizeInArchive = -1; },

@@ -1,3 +1,5 @@
+#include "RawArchive.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -86,6 +88,17 @@ TEST_F(RzsysTool, ArchiveErrorsExitWithOne) {
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_FALSE(missing.Err.isEmpty());
     EXPECT_EQ(Run({QStringLiteral("list"), QStringLiteral("none.dat")}).ExitCode, 1);
+
+    // A directory entry whose data block lies beyond the end of the file.
+    TRawArchive far = TRawArchive::Stored(QStringLiteral("flags.bmp"), QString(), "BM");
+    far.Entries[0].Position = 1 << 20;
+    WriteFile(Dir.filePath(QStringLiteral("far.dat")), far.Bytes());
+    EXPECT_EQ(Run({QStringLiteral("list"), QStringLiteral("far.dat")}).ExitCode, 0);
+    const TRun beyond = Run({QStringLiteral("extract"), QStringLiteral("far.dat"),
+                             QStringLiteral("flags.bmp")});
+    EXPECT_EQ(beyond.ExitCode, 1);
+    EXPECT_EQ(beyond.Err, "Cannot read header\n");
+    EXPECT_TRUE(beyond.Out.isEmpty());
 }
 
 TEST_F(RzsysTool, UsageErrorsExitWithTwo) {

@@ -1,12 +1,19 @@
 #include "messaging/RZMCFraming.h"
 
+#include "core/Clock.h"
 #include "messaging/GzipStream.h"
 #include "messaging/RZMCXml.h"
+#include "support/CoreApplication.h"
 #include "support/FaultyDevice.h"
 
 #include <QBuffer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -105,4 +112,80 @@ TEST(Framing, WriteFailuresAreReported) {
     trickle.SetChunkSize(3);
     RZMCFraming::WriteMessage(trickle, QByteArray(100, 'w'), Quick);
     EXPECT_EQ(trickle.Written(), Framed(QByteArray(100, 'w')));
+}
+
+namespace {
+
+// Records what the framing tells a budget, and answers as set.
+struct TRecordingBudget : TWaitBudget {
+    qint64 DeadlineMs() const override { return Deadline; }
+    bool Cancelled() const override { return Cancel; }
+    void Received(qint64 bytes, qint64 total) override { Calls.push_back({bytes, total}); }
+
+    qint64 Deadline = -1;
+    bool Cancel = false;
+    std::vector<std::pair<qint64, qint64>> Calls;
+};
+
+} // namespace
+
+TEST(Framing, ABudgetHearsEveryByteAndTheAnnouncedLength) {
+    const QByteArray wire = Framed(QByteArray(6, 'x'));
+    auto device = TFaultyDevice::OneByteAtATime(wire);
+    TRecordingBudget budget;
+    EXPECT_EQ(RZMCFraming::ReadMessage(*device, 100, {200, -1, &budget}), QByteArray(6, 'x'));
+    std::vector<std::pair<qint64, qint64>> expected(4, {1, -1});
+    expected.push_back({0, 6});
+    expected.insert(expected.end(), 6, {1, 6});
+    EXPECT_EQ(budget.Calls, expected);
+
+    // An empty body is announced too.
+    TFaultyDevice empty(Framed(QByteArray()));
+    TRecordingBudget none;
+    EXPECT_TRUE(RZMCFraming::ReadMessage(empty, 100, {200, -1, &none}).isEmpty());
+    EXPECT_EQ(none.Calls.back(), (std::pair<qint64, qint64>{0, 0}));
+}
+
+TEST(Framing, ABudgetEndsTheWaitWithItsOwnKind) {
+    EnsureCoreApplication();
+    using K = TTransportErrorKind;
+    const QByteArray wire = Framed(QByteArray(50, 'x'));
+    const struct {
+        const char* Name;
+        qint64 Deadline; // relative to now; -1 for none
+        bool Cancel;
+        qint64 MessageDeadline;
+        K Expected;
+    } cases[] = {
+        {"cancelled", -1, true, -1, K::Cancelled},
+        {"budget deadline passed", 0, false, -1, K::DeadlinePassed},
+        {"message deadline passed", -1, false, 0, K::DeadlinePassed},
+        {"only the wait's own limit", -1, false, -1, K::Timeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A socket that stays open and silent after half the message.
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        ASSERT_TRUE(server.waitForNewConnection(2000));
+        std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+        peer->write(wire.left(20));
+        peer->waitForBytesWritten(1000);
+        ASSERT_TRUE(client.waitForConnected(2000));
+
+        const qint64 now = TClock::Instance().MonotonicMs();
+        TRecordingBudget budget;
+        budget.Cancel = c.Cancel;
+        budget.Deadline = c.Deadline < 0 ? -1 : now + c.Deadline;
+        const TWaitLimits limits{150, c.MessageDeadline < 0 ? -1 : now + c.MessageDeadline,
+                                 &budget};
+        try {
+            RZMCFraming::ReadMessage(client, 100, limits);
+            ADD_FAILURE() << "read without an error";
+        } catch (const ETransportError& e) {
+            EXPECT_EQ(e.Kind(), c.Expected);
+        }
+    }
 }

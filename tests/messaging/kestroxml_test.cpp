@@ -104,10 +104,7 @@ TEST_F(KestroXmlTest, DateTimeItemsRoundTrip) {
     EXPECT_DOUBLE_EQ(back.GetItemAsTime(r, u"Tm"), DateTimeUtils::EncodeDateTime(2024, 5, 1, 9, 15, 0, 0));
 }
 
-TEST_F(KestroXmlTest, HtmlAndBinaryItems) {
-    const TXMLNode* h = xml.AddHtmlItem(root, Q("H"), Q("<b>x</b>]]>y"));
-    EXPECT_EQ(h->EncodedText(), Q("<![CDATA[<b>x</b>]]]]><![CDATA[>y]]>"));
-    EXPECT_EQ(h->EncodedText().count(Q("]]>")), 2); // the value cannot end the section early
+TEST_F(KestroXmlTest, BinaryItems) {
     xml.AddBinaryItem(root, Q("U"), Q("Grüße"));
     EXPECT_EQ(xml.GetItemAsBinaryItemString(root, u"U"), Q("Grüße"));
     QByteArray raw(100, 'x');

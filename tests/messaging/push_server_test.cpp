@@ -195,6 +195,28 @@ TEST_F(PushServer, UnreadablePushesGetNoReplyAndHarmNothing) {
     EXPECT_EQ((*reply)->GetItemAsInteger((*reply)->ActionNode(), u"Result"), 1);
 }
 
+// A document cut at the reader's depth limit failed to load: its handling
+// stops there and answers with the empty message, whatever the part before
+// the cut said.
+TEST_F(PushServer, APushCutAtTheDepthLimitGetsTheEmptyReply) {
+    std::atomic<int> calls{0};
+    FBase.SetOnReceiveData([&](TRZMCBase*, const QString&, TRZMCXml&, TRZMCXml&) { ++calls; });
+    QByteArray xml = TRZMCXml(S("PING"), S("pw"), QString()).SaveToBytes();
+    xml.chop(int(qstrlen("</KESTROXML>\r\n")));
+    for (int i = 0; i < TSimpleXML::MaxDepth; ++i)
+        xml += "<GROUP>";
+    const std::optional<QByteArray> reply = FBase.AnswerPush(Gzip::Compress(xml));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(*reply, Gzip::Compress(QByteArrayView()));
+
+    // The same on the wire: a framed member whose content is zero bytes.
+    auto socket = Connect();
+    socket->write(Frame(Gzip::Compress(xml)));
+    const QByteArray body = RZMCFraming::ReadMessage(*socket, 1 << 20, {3000, -1});
+    EXPECT_TRUE(Gzip::Decompress(body).isEmpty());
+    EXPECT_EQ(calls.load(), 0);
+}
+
 TEST_F(PushServer, ATricklingPeerIsCutOffAtTheDeadline) {
     TRZMCLimits limits = FBase.Limits();
     limits.PushTimeout = 400;

@@ -37,11 +37,13 @@ protected:
     }
 
     // Sends `action` and returns the result and whatever landed in the reply.
-    bool Send(const QString& action, QString* returned = nullptr) {
+    bool Send(const QString& action, QString* returned = nullptr,
+              TSendOutcome* outcome = nullptr) {
         TRZMCXml request(action, S("secret"), S("T-1"));
         TRZMCXml reply;
         reply.LoadFromString(UntouchedXml);
-        const bool ok = FBase.SendXml(request, reply);
+        const bool ok = outcome ? FBase.SendXml(FBase.Endpoint(), request, reply, outcome)
+                                : FBase.SendXml(request, reply);
         if (returned)
             *returned = reply.AsUnicodeString();
         return ok;
@@ -81,10 +83,23 @@ TEST_F(Client, AcceptedRequestReturnsTheReply) {
     EXPECT_EQ(requests[0].Xml, request.SaveToBytes());
 }
 
-TEST_F(Client, OnlyAValidReplyReachesAReturnData) {
+// A valid envelope up to the depth limit and one start tag past it: loaded
+// whole it would be an accepted reply.
+QByteArray CutAtTheDepthLimit() {
+    QByteArray xml = "<KESTROXML><GROUP ID=\"Action\"><ITEM ID=\"ID\">REPLY</ITEM>"
+                     "<ITEM ID=\"Result\">1</ITEM></GROUP>";
+    for (int i = 0; i < TSimpleXML::MaxDepth; ++i)
+        xml += "<GROUP>";
+    return xml;
+}
+
+TEST_F(Client, OnlyAValidReplyReachesAReturnDataAndTheCauseIsNamed) {
+    using F = TSendFailure;
     TAnswer loginInsteadOfReply = TPlannerTestServer::Result(1);
     loginInsteadOfReply.Id = S("LOGIN");
     TAnswer noResult = TPlannerTestServer::Result(-1);
+    TAnswer withMessage = TPlannerTestServer::Result(2);
+    withMessage.Message = S("Match 17 is locked");
     const QByteArray notGzip = "this is not a gzip member";
     const struct {
         const char* Name;
@@ -92,33 +107,54 @@ TEST_F(Client, OnlyAValidReplyReachesAReturnData) {
         bool Expected;
         bool ReplyKept; // AReturnData holds the reply rather than what it held
         int Result;
+        TSendFailure Failure;
+        const char* Describe; // the cause in the log line
     } cases[] = {
-        {"result 1", TPlannerTestServer::Result(1), true, true, 1},
-        {"result 3 is kept", TPlannerTestServer::Result(3), false, true, 3},
-        {"result 2", TPlannerTestServer::Result(2), false, true, 2},
-        {"REPLY without a result", noResult, false, true, 0},
-        {"LOGIN instead of REPLY", loginInsteadOfReply, false, false, 0},
-        {"closed without an answer", TPlannerTestServer::CloseWithoutAnswer(), false, false, 0},
-        {"not a gzip member", TPlannerTestServer::Raw(Frame(notGzip)), false, false, 0},
+        {"result 1", TPlannerTestServer::Result(1), true, true, 1, F::None, "accepted"},
+        {"result 3 is kept", TPlannerTestServer::Result(3), false, true, 3, F::Result, "result 3"},
+        {"result 2 with its message", withMessage, false, true, 2, F::Result,
+         "result 2: Match 17 is locked"},
+        {"REPLY without a result", noResult, false, true, 0, F::Result, "result 0"},
+        {"LOGIN instead of REPLY", loginInsteadOfReply, false, false, 0, F::Malformed,
+         "malformed reply (not a REPLY)"},
+        {"closed without an answer", TPlannerTestServer::CloseWithoutAnswer(), false, false, 0,
+         F::NoReply, "connection closed before the whole reply arrived"},
+        {"not a gzip member", TPlannerTestServer::Raw(Frame(notGzip)), false, false, 0,
+         F::Malformed, "malformed reply (Data error)"},
         {"not KESTROXML", TPlannerTestServer::Raw(Frame(Gzip::Compress("<OTHER/>"))), false,
-         false, 0},
+         false, 0, F::Malformed, "malformed reply (no envelope)"},
         {"KESTROXML without Action",
          TPlannerTestServer::Raw(Frame(Gzip::Compress("<KESTROXML><GROUP ID=\"Header\"/></KESTROXML>"))),
-         false, false, 0},
+         false, false, 0, F::Malformed, "malformed reply (no Action group)"},
+        {"cut at the depth limit", TPlannerTestServer::Raw(Frame(Gzip::Compress(CutAtTheDepthLimit()))),
+         false, false, 0, F::Malformed, "malformed reply (The document nests deeper than 1000 elements)"},
         {"an absurd length prefix", TPlannerTestServer::Raw(QByteArray(4, char(0xFF)) + "xx"),
-         false, false, 0},
+         false, false, 0, F::TooLarge,
+         "reply too large (A message of 4294967295 bytes exceeds the limit of 67108864 bytes)"},
+        {"inflates past the limit",
+         TPlannerTestServer::Raw(Frame(Gzip::Compress(QByteArray(2 << 20, ' ')))), false, false, 0,
+         F::TooLarge, "reply too large (Uncompressed data exceeds 1048576 bytes)"},
         {"cut inside the body", TPlannerTestServer::Raw(Frame(Gzip::Compress("<KESTROXML/>")).left(12)),
-         false, false, 0},
+         false, false, 0, F::NoReply, "connection closed before the whole reply arrived"},
     };
+    TRZMCLimits limits = FBase.Limits();
+    limits.MaxInflatedSize = 1 << 20;
+    FBase.SetLimits(limits);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         FPlanner.ScriptOnce(S("LOGIN"), c.Answer);
         QString returned;
-        EXPECT_EQ(Send(S("LOGIN"), &returned), c.Expected);
+        TSendOutcome outcome;
+        outcome.Detail = S("left from before");
+        EXPECT_EQ(Send(S("LOGIN"), &returned, &outcome), c.Expected);
+        EXPECT_EQ(outcome.Failure, c.Failure);
+        EXPECT_EQ(outcome.Describe(FBase.Endpoint()),
+                  S("server 127.0.0.1 port %1: %2").arg(FPlanner.Port()).arg(S(c.Describe)));
         if (!c.ReplyKept) {
             EXPECT_EQ(returned, Untouched());
             continue;
         }
+        EXPECT_EQ(outcome.Result, c.Result);
         TRZMCXml reply;
         reply.LoadFromString(returned);
         ASSERT_NE(reply.ActionNode(), nullptr);
@@ -135,6 +171,12 @@ TEST_F(Client, FailsWithoutAServer) {
     QString returned;
     EXPECT_FALSE(Send(S("LOGIN"), &returned));
     EXPECT_EQ(returned, Untouched());
+    TSendOutcome outcome;
+    EXPECT_FALSE(Send(S("LOGIN"), &returned, &outcome));
+    EXPECT_EQ(outcome.Failure, TSendFailure::NoConnection);
+    EXPECT_EQ(outcome.Describe(FBase.Endpoint()),
+              S("server 127.0.0.1 port %1: connection refused").arg(port));
+    EXPECT_EQ(returned, Untouched());
 
     // An endpoint handed in is used as it stands, whatever was set meanwhile.
     TRZMCEndpoint planner{S("127.0.0.1"), FPlanner.Port(), S("secret"), QString()};
@@ -149,10 +191,13 @@ TEST_F(Client, AServerThatNeverAnswersFailsTheRequestAfterTheTimeout) {
     QElapsedTimer clock;
     clock.start();
     QString returned;
-    EXPECT_FALSE(Send(S("SENDUPDATE"), &returned));
+    TSendOutcome outcome;
+    EXPECT_FALSE(Send(S("SENDUPDATE"), &returned, &outcome));
     EXPECT_GE(clock.elapsed(), 380);
     EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(returned, Untouched());
+    EXPECT_EQ(outcome.Failure, TSendFailure::NoReply);
+    EXPECT_EQ(outcome.Detail, S("no reply within the time-out (400 ms)"));
 }
 
 // The login on the main thread and the sender on its own thread share one

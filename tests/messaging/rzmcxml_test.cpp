@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 QString Q(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -60,6 +62,25 @@ TEST(Envelope, AfterLoadFindsTheRootInAnyCase) {
     EXPECT_EQ(msg.ClientNode(), nullptr);
 }
 
+// A load that throws (a document nested past the depth limit) still finds
+// the parts again: nothing may point into the elements the load cleared.
+TEST(Envelope, AFailedLoadLeavesNoStaleParts) {
+    TRZMCXml msg(Q("PING"), Q("pw"), QString());
+    QString deep;
+    for (int i = 0; i <= TSimpleXML::MaxDepth; ++i)
+        deep += Q("<a>");
+    EXPECT_THROW(msg.LoadFromString(deep), EParseError);
+    EXPECT_EQ(msg.XmlRoot(), nullptr);
+    EXPECT_EQ(msg.ActionNode(), nullptr);
+    EXPECT_EQ(msg.HeaderNode(), nullptr);
+    EXPECT_EQ(msg.ClientNode(), nullptr);
+
+    // Cut below a whole Action group: the group is found in what was read.
+    EXPECT_THROW(msg.LoadFromString(Q("<KESTROXML><GROUP ID=\"Action\"/>") + deep), EParseError);
+    EXPECT_NE(msg.ActionNode(), nullptr);
+    EXPECT_EQ(msg.ActionNode()->Parent(), msg.XmlRoot());
+}
+
 TEST(Envelope, ResultAdders) {
     TRZMCXml reply(Q("REPLY"), QString(), QString());
     reply.AddActionResult(Q("SENDUPDATE"), 2, Q("Unknown match 7"));
@@ -70,16 +91,34 @@ TEST(Envelope, ResultAdders) {
     reply.AddActionResultCode(5);
     EXPECT_EQ(reply.GetItemAsInteger(a, u"ResultCode"), 5);
 
+    // Every adder of the Action group refuses a message without one, the
+    // data adders included (even for an empty string, which writes nothing).
     TRZMCXml noAction;
     noAction.LoadFromString(u"<KESTROXML><GROUP ID=\"Header\"/></KESTROXML>");
     EXPECT_EQ(noAction.ActionNode(), nullptr);
-    try {
-        noAction.AddActionResult(Q("PING"), 1);
-        FAIL() << "expected an error";
-    } catch (const EKestroError& e) {
-        EXPECT_EQ(e.Message(), Q("No Action Node"));
+    const QString before = noAction.AsUnicodeString();
+    const struct {
+        const char* Name;
+        std::function<void()> Add;
+    } adders[] = {
+        {"result", [&] { noAction.AddActionResult(Q("PING"), 1); }},
+        {"result and message", [&] { noAction.AddActionResult(Q("PING"), 2, Q("m")); }},
+        {"result code", [&] { noAction.AddActionResultCode(1); }},
+        {"string data", [&] { noAction.AddActionData(Q("S"), Q("x")); }},
+        {"empty string data", [&] { noAction.AddActionData(Q("S"), QString()); }},
+        {"integer data", [&] { noAction.AddActionData(Q("I"), 7); }},
+        {"boolean data", [&] { noAction.AddActionData(Q("B"), true); }},
+    };
+    for (const auto& a : adders) {
+        SCOPED_TRACE(a.Name);
+        try {
+            a.Add();
+            ADD_FAILURE() << "expected an error";
+        } catch (const EKestroError& e) {
+            EXPECT_EQ(e.Message(), Q("No Action Node"));
+        }
     }
-    EXPECT_THROW(noAction.AddActionResultCode(1), EKestroError);
+    EXPECT_EQ(noAction.AsUnicodeString(), before);
 }
 
 TEST(Envelope, LocalAddressIsDottedIPv4) {

@@ -1,5 +1,7 @@
 #include "messaging/SimpleXML.h"
 
+#include "core/KestroError.h"
+
 #include <QBuffer>
 #include <QTemporaryDir>
 
@@ -83,7 +85,8 @@ TEST(SimpleXmlParse, ByteInputReadsTagsAsTheTextDoes) {
         }
     }
     TSimpleXML doc;
-    doc.LoadFromBytes("\xEF\xBB\xBF<R><E a=\"" + QByteArray(58, 'v') + "\"/>" + QByteArray(80, ' '));
+    doc.LoadFromBytes("\xEF\xBB\xBF<R><E a=\"" + QByteArray(58, 'v') + "\"/>" +
+                      QByteArray(80, ' '));
     const TXMLNode* e = doc.FindNode(u"R\\E"); // a 64-byte tag
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->AttributeAsString(u"a"), QString(58, QLatin1Char('v')));
@@ -111,19 +114,39 @@ TEST(SimpleXmlParse, LoadAppendsAfterExistingElements) {
     EXPECT_EQ(doc.Document()->Nodes().Count(), 0);
 }
 
-TEST(SimpleXmlParse, HostileNestingStopsAtTheDepthLimit) {
+TEST(SimpleXmlParse, NestingBeyondTheDepthLimitIsAnError) {
     const int depth = 1000000;
     QString text;
     text.reserve(depth * 3 + 10);
     for (int i = 0; i < depth; ++i)
         text += QLatin1StringView("<a>");
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    for (const bool fromBytes : {false, true}) {
+        SCOPED_TRACE(fromBytes ? "bytes" : "text");
+        TSimpleXML doc;
+        try {
+            if (fromBytes)
+                doc.LoadFromBytes(bytes);
+            else
+                doc.LoadFromString(text);
+            FAIL() << "a cut document loaded without an error";
+        } catch (const EParseError& e) {
+            EXPECT_EQ(e.Kind(), TParseErrorKind::TooLarge);
+            EXPECT_EQ(e.Position(), std::int64_t(TSimpleXML::MaxDepth) * 3);
+        }
+        // What was built stays a consistent tree, safe to walk and write.
+        int levels = 0;
+        for (TXMLNode* n = doc.Document(); n->Nodes().Count() > 0; n = n->Nodes().Items(0))
+            ++levels;
+        EXPECT_EQ(levels, TSimpleXML::MaxDepth);
+        EXPECT_FALSE(doc.AsString().isEmpty());
+    }
+    // Exactly at the limit is a whole document.
+    QString deepest;
+    for (int i = 0; i < TSimpleXML::MaxDepth; ++i)
+        deepest += QLatin1StringView("<a>");
     TSimpleXML doc;
-    doc.LoadFromString(text);
-    int levels = 0;
-    for (TXMLNode* n = doc.Document(); n->Nodes().Count() > 0; n = n->Nodes().Items(0))
-        ++levels;
-    EXPECT_EQ(levels, TSimpleXML::MaxDepth);
-    EXPECT_FALSE(doc.AsString().isEmpty()); // writing a deep tree is safe too
+    EXPECT_NO_THROW(doc.LoadFromString(deepest));
 }
 
 TEST(SimpleXmlText, EscapingAndDecoding) {
@@ -182,9 +205,8 @@ TEST(SimpleXmlWrite, CompactAndIndentedForms) {
     TXMLNode* t = root->Nodes().Add(QStringLiteral("T"), QStringLiteral("a&b"));
     t->Attributes().AddAttribute(QStringLiteral("n"), 5);
     t->Attributes().AddAttribute(QStringLiteral("b"), true);
-    EXPECT_EQ(doc.AsString(),
-              Q("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                "<R V=\"1.0\"><E /><T n=\"5\" b=\"true\">a&amp;b</T></R>"));
+    EXPECT_EQ(doc.AsString(), Q("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                "<R V=\"1.0\"><E /><T n=\"5\" b=\"true\">a&amp;b</T></R>"));
     EXPECT_EQ(doc.AsFormattedString(),
               Q("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                 "<R V=\"1.0\">\r\n <E/>\r\n <T n=\"5\" b=\"true\">a&amp;b</T>\r\n</R>\r\n"));
@@ -210,10 +232,13 @@ TEST(SimpleXmlRead, ByteOrderMarksAndCodePage) {
         QByteArray Bytes;
     } cases[] = {
         {"utf-8", QByteArray("\xEF\xBB\xBF<A>M\xC3\xBCller\nA</A>")},
-        {"utf-8 with invalid bytes elsewhere", QByteArray("\xEF\xBB\xBF<B>\xFF</B><A>M\xC3\xBCller\nA</A>")},
+        {"utf-8 with invalid bytes elsewhere",
+         QByteArray("\xEF\xBB\xBF<B>\xFF</B><A>M\xC3\xBCller\nA</A>")},
         {"cp1252", QByteArray("<A>M\xFCller\rA</A>")},
-        {"utf-16le", QByteArray::fromHex("fffe3c0041003e004d00fc006c006c00650072000a0041003c002f0041003e00")},
-        {"utf-16be", QByteArray::fromHex("feff003c0041003e004d00fc006c006c00650072000d000a0041003c002f0041003e")},
+        {"utf-16le",
+         QByteArray::fromHex("fffe3c0041003e004d00fc006c006c00650072000a0041003c002f0041003e00")},
+        {"utf-16be", QByteArray::fromHex(
+                         "feff003c0041003e004d00fc006c006c00650072000d000a0041003c002f0041003e")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -264,7 +289,7 @@ TEST(SimpleXmlLookup, PathsAndPredicates) {
     EXPECT_EQ(r->FindNode(u"GROUP/ITEM"), nullptr);
     EXPECT_EQ(r->FindNode(u"item"), nullptr);
     EXPECT_EQ(r->FindNode(u"group\\item")->Text(), Q("1")); // names in any ASCII case
-    EXPECT_EQ(r->NodeAsInteger(u"GROUP", u"ID", u"b"), 0); // a group has no text
+    EXPECT_EQ(r->NodeAsInteger(u"GROUP", u"ID", u"b"), 0);  // a group has no text
     EXPECT_EQ(doc.FindAttributeAsString(u"R\\GROUP", u"id"), Q("a"));
 
     TXMLNodeList list;
@@ -280,7 +305,8 @@ TEST(SimpleXmlLookup, TypedReaders) {
         u"<D><DATETIME Y=\"2024\" MM=\"3\" D=\"9\" H=\"12\" M=\"30\" S=\"5\" MS=\"250\"/></D>"
         u"<T><DATETIME Y=\"0\" MM=\"0\" D=\"0\" H=\"14\" M=\"5\"/></T>"
         u"<X><DATETIME Y=\"2024\" MM=\"13\" D=\"1\"/></X>"
-        u"<W Y=\"0\" MM=\"0\" D=\"0\" H=\"8\"/><NEG><DATETIME Y=\"-1\" MM=\"1\" D=\"1\"/></NEG></R>");
+        u"<W Y=\"0\" MM=\"0\" D=\"0\" H=\"8\"/><NEG><DATETIME Y=\"-1\" MM=\"1\" "
+        u"D=\"1\"/></NEG></R>");
     const TXMLNode* r = doc.FindNode(u"R");
     EXPECT_EQ(r->NodeAsInteger(u"I"), 42);
     EXPECT_EQ(r->NodeAsInteger(u"N"), 0);

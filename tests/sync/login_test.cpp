@@ -107,7 +107,10 @@ TEST_F(TLogin, AFailedRefreshLeavesTheTournamentAndLogsTheError) {
     LoginAndRefresh();
     Planner.ScriptOnce(S("SENDTOURNAMENTINFO"), TPlannerTestServer::Result(3));
     EXPECT_FALSE(Session->RefreshTournament());
-    EXPECT_EQ(View.Log.last(), S("Refresh Tournament - ERROR"));
+    ASSERT_GE(View.Log.size(), 2);
+    EXPECT_EQ(View.Log[View.Log.size() - 2], S("Refresh Tournament - ERROR"));
+    // The next line tells a dead server from a bad one.
+    EXPECT_EQ(View.Log.last(), S("server 127.0.0.1 port %1: result 3").arg(Planner.Port()));
     EXPECT_EQ(Session->Tournament().Matches().Count(), 3);
     EXPECT_FALSE(View.Busy.back());
 }

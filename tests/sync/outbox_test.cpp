@@ -155,7 +155,8 @@ namespace {
 
 TEST_F(TOutboxTest, ALoadTimeSaveDoesNotOvertakeAWaitingNewerChange) {
     // The planner keeps rubber 802's partners out of order, so every load
-    // swaps them and saves the rubber with the snapshot's values.
+    // swaps them and saves the rubber with the snapshot's values; such a
+    // save stays at the desk.
     Planner.Script(S("SENDTOURNAMENTINFO"), SnapshotAnswer([](TRZMCXml& x, TXMLNode* t) {
                        BuildLeague(x, t);
                        TXMLNode* r = Child(x, t, S("PlayerMatches"), 802);
@@ -164,7 +165,7 @@ TEST_F(TOutboxTest, ALoadTimeSaveDoesNotOvertakeAWaitingNewerChange) {
                    }));
     LoginAndRefresh();
     ASSERT_TRUE(Delivered());
-    ASSERT_EQ(Updates().size(), 1u); // the first load's swap
+    ASSERT_TRUE(Updates().empty());
 
     Planner.Script(S("SENDUPDATE"), TPlannerTestServer::CloseWithoutAnswer());
     TSubMatch* r = Session->Tournament().SubMatches().ItemByID(802);

@@ -211,6 +211,20 @@ TEST(SnapshotLoad, ReferenceEdgeCases) {
              EXPECT_TRUE(load.Logged("sport 99"));
              EXPECT_EQ(t.PointsSetWon(1), 5);
          }},
+        {"a sport without a set-up of its own stores only its code",
+         [](TRZMCXml& x, TXMLNode* t) {
+             x.AddSetting(t, 1102, S("3,1"));
+             x.AddSetting(t, 1002, 0);
+             x.AddSetting(t, 1004, 7);
+         },
+         [](TTournament& t, const TLoad&) {
+             EXPECT_EQ(t.Sport(), 7);
+             EXPECT_EQ(t.TournamentType(), 0);
+             ASSERT_FALSE(t.Rules().isEmpty());
+             EXPECT_EQ(t.Rules().front().ID, 3);
+             EXPECT_TRUE(t.Rules().front().Active);
+             EXPECT_EQ(t.NumSets(), 3); // badminton's, from the sport before
+         }},
         {"partners out of order are swapped and the whole rubber saved",
          [](TRZMCXml& x, TXMLNode* t) {
              TXMLNode* r = Child(x, t, S("PlayerMatches"), 802);
