@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QMutex>
 #include <QString>
@@ -7,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TPlannerService;
@@ -15,9 +17,11 @@ struct TPlannerServerOptions {
     QHostAddress Listen = QHostAddress(QHostAddress::LocalHost);
     // 0 lets the system pick a free port (tests).
     quint16 Port = 9911;
-    // Connection threads, each with its own database connection.
+    // Connection threads, each with its own database connection. They only
+    // ever see whole requests, so slow clients cannot hold them.
     int Workers = 8;
-    // Accepted connections waiting for a thread; more are closed unanswered.
+    // Connections open at once: arriving, waiting for a thread or taking
+    // their reply. More are closed unanswered.
     int MaxPending = 64;
     // Each wait on the client while the request arrives, and the whole request.
     int WaitMs = 3000;
@@ -29,8 +33,10 @@ struct TPlannerServerOptions {
 };
 
 // The planner's listening side: one request and one reply per connection,
-// answered on the connection it arrived on. A listener thread accepts; a
-// fixed set of connection threads answer through the shared service.
+// answered on the connection it arrived on. One thread with an event loop
+// accepts connections, reads requests as their bytes come and writes the
+// replies; a fixed set of connection threads answer whole requests through
+// the shared service.
 class TPlannerServer {
 public:
     TPlannerServer(QString databaseFile, TPlannerService& service, TPlannerServerOptions options);
@@ -42,22 +48,30 @@ public:
     // Opens the connection threads' stores and starts listening; returns the
     // port listened on. Throws EPlannerError.
     quint16 Start();
-    // Stops accepting, lets every thread finish the request in hand, closes
-    // connections still waiting, and returns when all threads are gone.
+    // Stops accepting and closes every connection at once, lets every
+    // connection thread finish the request in hand (its reply is not sent),
+    // and returns when all threads are gone.
     void Stop();
 
     quint16 Port() const { return FPort; }
 
 private:
-    class TListener;
+    class TReader;
     class TWorker;
-    friend class TListener;
+    friend class TReader;
     friend class TWorker;
 
-    // From the listener: queue an accepted connection, or refuse it.
-    bool Offer(qintptr descriptor);
-    // For a worker: the next connection, or -1 once stopping.
-    qintptr Take();
+    // A whole request, and the connection its reply goes back to.
+    struct TJob {
+        quint64 Connection = 0;
+        QByteArray Body;
+        QHostAddress Peer;
+    };
+
+    // From the reader: a request for the connection threads.
+    void Submit(TJob job);
+    // For a connection thread: the next request, or nothing once stopping.
+    std::optional<TJob> Take();
 
     const QString FDatabaseFile;
     TPlannerService& FService;
@@ -66,9 +80,9 @@ private:
 
     QMutex FLock;
     QWaitCondition FQueued;
-    std::deque<qintptr> FPending;
+    std::deque<TJob> FJobs;
     bool FStopping = false;
 
-    std::unique_ptr<TListener> FListener;
+    std::unique_ptr<TReader> FReader;
     std::vector<std::unique_ptr<TWorker>> FWorkers;
 };

@@ -11,10 +11,42 @@
 namespace {
 const QString kReply = QStringLiteral("REPLY");
 
-enum TResult { Accepted = 1, HandlerError = 2, WrongPassword = 3, WrongTournament = 4 };
+// 2 is a refusal of the request's content: the desk sets such changes aside
+// for good, so a fault of the planner's own never answers with it.
+enum TResult { Accepted = 1, Refused = 2, WrongPassword = 3, WrongTournament = 4 };
 
 QString PeerText(const QHostAddress& peer) {
     return peer.toString();
+}
+
+// What a client sent, fit for a log line: control characters written out
+// and the whole cut short, so a request can neither forge lines nor flood
+// them.
+constexpr qsizetype MaxQuoted = 64;
+
+QString Quoted(QStringView text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        QString piece;
+        if (c == u'\n')
+            piece = QStringLiteral("\\n");
+        else if (c == u'\r')
+            piece = QStringLiteral("\\r");
+        else if (c == u'\t')
+            piece = QStringLiteral("\\t");
+        else if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            piece =
+                QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0');
+        else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            piece = text.mid(i++, 2).toString();
+        else
+            piece = QChar(c);
+        if (out.size() + piece.size() > MaxQuoted)
+            return out + u'\u2026';
+        out += piece;
+    }
+    return out;
 }
 } // namespace
 
@@ -104,7 +136,7 @@ void TPlannerService::Log(const QString& line) const {
 QByteArray TPlannerService::Reply(const QString& action, int result, const QString& message) const {
     // Replies carry neither the password nor the tournament code.
     TRZMCXml reply(kReply, QString(), QString());
-    if (result == HandlerError)
+    if (result == Refused)
         reply.AddActionResult(action, result, message);
     else
         reply.AddActionResult(action, result);
@@ -114,6 +146,17 @@ QByteArray TPlannerService::Reply(const QString& action, int result, const QStri
 std::optional<QByteArray> TPlannerService::Answer(TPlannerStore& store, QByteArrayView body,
                                                   const QHostAddress& peer) {
     try {
+        return Handle(store, body, peer);
+    } catch (...) {
+        // Not even the log line could be written (memory): still no answer.
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> TPlannerService::Handle(TPlannerStore& store, QByteArrayView body,
+                                                  const QHostAddress& peer) {
+    QString action;
+    try {
         const QByteArray xml = Gzip::Decompress(body, FMaxInflated);
         TRZMCXml request;
         request.LoadFromBytes(xml);
@@ -121,31 +164,39 @@ std::optional<QByteArray> TPlannerService::Answer(TPlannerStore& store, QByteArr
             Log(QStringLiteral("%1: not a request envelope, closed").arg(PeerText(peer)));
             return std::nullopt;
         }
+        if (const TXMLNode* a = request.ActionNode())
+            action = request.GetItemAsString(a, u"ID");
         return Dispatch(store, request, peer);
     } catch (const EGzipError& e) {
         Log(QStringLiteral("%1: unreadable request (%2), closed").arg(PeerText(peer), e.Message()));
-        return std::nullopt;
+    } catch (const EParseError& e) {
+        // The reader stopped before the end (a document nested past its
+        // depth limit): what it kept is not the request that was sent.
+        Log(QStringLiteral("%1: request cut short (%2), closed").arg(PeerText(peer), e.Message()));
     } catch (const std::exception& e) {
-        // Anything else (the database, memory) still gets an answer the desk
-        // understands; the request had no effect.
-        Log(QStringLiteral("%1: %2").arg(PeerText(peer), QString::fromLocal8Bit(e.what())));
-        try {
-            return Reply(QString(), HandlerError, QString::fromLocal8Bit(e.what()));
-        } catch (...) {
-            return std::nullopt;
-        }
+        // The planner's own fault (the database, memory), not the request's:
+        // without an answer the desk keeps its changes and sends them again.
+        Log(QStringLiteral("%1: %2 failed inside the planner, closed unanswered: %3")
+                .arg(PeerText(peer), action.isEmpty() ? QStringLiteral("request") : Quoted(action),
+                     QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        Log(QStringLiteral("%1: %2 failed inside the planner, closed unanswered")
+                .arg(PeerText(peer),
+                     action.isEmpty() ? QStringLiteral("request") : Quoted(action)));
     }
+    return std::nullopt;
 }
 
 QByteArray TPlannerService::Dispatch(TPlannerStore& store, const TRZMCXml& request,
                                      const QHostAddress& peer) {
     const TXMLNode* action = request.ActionNode();
-    if (!action)
-        return Reply(QString(), HandlerError,
-                     QStringLiteral("The request has no \"Action\" group"));
+    if (!action) {
+        Log(QStringLiteral("%1: request without an \"Action\" group refused").arg(PeerText(peer)));
+        return Reply(QString(), Refused, QStringLiteral("The request has no \"Action\" group"));
+    }
     const QString id = request.GetItemAsString(action, u"ID");
     if (!FPassword.Matches(request.GetItemAsString(action, u"Password"))) {
-        Log(QStringLiteral("%1: %2 refused, wrong password").arg(PeerText(peer), id));
+        Log(QStringLiteral("%1: \"%2\" refused, wrong password").arg(PeerText(peer), Quoted(id)));
         return Reply(id, WrongPassword);
     }
     const QString code = request.GetItemAsString(action, u"Unicode");
@@ -178,12 +229,13 @@ QByteArray TPlannerService::Dispatch(TPlannerStore& store, const TRZMCXml& reque
                     FOnChanged(peer);
             }
             return Reply(id, Accepted);
-        } catch (const EKestroError& e) {
+        } catch (const EPlannerRefusal& e) {
             Log(QStringLiteral("%1: SENDUPDATE refused: %2").arg(PeerText(peer), e.Message()));
-            return Reply(id, HandlerError, e.Message());
+            return Reply(id, Refused, e.Message());
         }
     }
-    return Reply(id, HandlerError, QStringLiteral("Unknown action \"%1\"").arg(id.left(64)));
+    Log(QStringLiteral("%1: unknown action \"%2\" refused").arg(PeerText(peer), Quoted(id)));
+    return Reply(id, Refused, QStringLiteral("Unknown action \"%1\"").arg(Quoted(id)));
 }
 
 QByteArray TPlannerService::SnapshotReply(TPlannerStore& store) {

@@ -56,8 +56,10 @@ public:
     const TPlannerPassword& Password() const { return FPassword; }
 
     // The reply to one request from `peer`, or nothing when the connection is
-    // to be closed unanswered (a body that is no gzip member, a document
-    // that is no envelope). Never throws.
+    // to be closed unanswered: a body that is no gzip member, a document that
+    // is no envelope or was cut short, and every failure of the planner's own
+    // (the database, memory), which the desk then sends again. Result 2 is
+    // only for requests refused for what they say. Never throws.
     std::optional<QByteArray> Answer(TPlannerStore& store, QByteArrayView body,
                                      const QHostAddress& peer);
 
@@ -71,6 +73,9 @@ public:
 
 private:
     QByteArray Reply(const QString& action, int result, const QString& message = {}) const;
+    // Answer without its last guard: what can go wrong is logged here.
+    std::optional<QByteArray> Handle(TPlannerStore& store, QByteArrayView body,
+                                     const QHostAddress& peer);
     QByteArray Dispatch(TPlannerStore& store, const TRZMCXml& request, const QHostAddress& peer);
     void Log(const QString& line) const;
 

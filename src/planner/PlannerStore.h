@@ -53,7 +53,8 @@ public:
 
     // Replaces the whole tournament with the snapshot under the document's
     // Result > Tournament. All or nothing: a document that cannot be stored
-    // completely raises EPlannerError naming what is wrong and changes nothing.
+    // completely (unknown references, values outside ValueBounds) raises
+    // EPlannerRefusal naming what is wrong, and changes nothing.
     void Import(const TRZMCXml& document);
     // Writes the stored tournament under `tournament` with the snapshot
     // builders, from one consistent read; returns the revision it shows.
@@ -63,8 +64,9 @@ public:
 
     // Applies the team matches, rubbers and courts of a "SENDUPDATE" in one
     // transaction. An entry naming unknown IDs or carrying values that cannot
-    // be stored raises EPlannerError listing every such entry, and nothing of
-    // the update is applied.
+    // be stored raises EPlannerRefusal listing every such entry, and nothing
+    // of the update is applied. A database that fails raises EPlannerError,
+    // and nothing is applied either.
     TUpdateSummary ApplyUpdate(const TRZMCXml& request);
     // The rows that the revisions after `since`, up to `upTo`, changed; call
     // it inside the reader's transaction. Nothing when some revision in

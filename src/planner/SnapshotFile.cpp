@@ -14,13 +14,20 @@ std::unique_ptr<TRZMCXml> Parse(const QByteArray& bytes) {
     while (!check.atEnd())
         check.readNext();
     if (check.hasError())
-        throw EPlannerError(QStringLiteral("The snapshot is not well-formed XML: %1 (line %2, "
-                                           "column %3)")
-                                .arg(check.errorString())
-                                .arg(check.lineNumber())
-                                .arg(check.columnNumber()));
+        throw EPlannerRefusal(QStringLiteral("The snapshot is not well-formed XML: %1 (line %2, "
+                                             "column %3)")
+                                  .arg(check.errorString())
+                                  .arg(check.lineNumber())
+                                  .arg(check.columnNumber()));
     auto doc = std::make_unique<TRZMCXml>();
-    doc->LoadFromBytes(bytes);
+    try {
+        doc->LoadFromBytes(bytes);
+    } catch (const EParseError& e) {
+        // Only part of the document was read.
+        throw EPlannerRefusal(QStringLiteral("The snapshot cannot be read: %1 (position %2)")
+                                  .arg(e.Message())
+                                  .arg(e.Position()));
+    }
     return doc;
 }
 

@@ -13,8 +13,9 @@ namespace SnapshotFile {
 
 // The document in `bytes`, checked to be well-formed first: our document
 // reader keeps whatever it could read of a broken file, and a truncated
-// snapshot must not pass for a smaller tournament. Throws EPlannerError with
-// the line and column of the fault.
+// snapshot must not pass for a smaller tournament. A document nested deeper
+// than the reader follows is refused as well. Throws EPlannerRefusal with
+// the position of the fault.
 std::unique_ptr<TRZMCXml> Parse(const QByteArray& bytes);
 
 // Reads, checks and imports `fileName` into `store` (all or nothing).

@@ -6,6 +6,7 @@
 #include "planner/PlannerError.h"
 #include "planner/PlannerSql.h"
 #include "planner/SnapshotTables.h"
+#include "planner/ValueBounds.h"
 
 #include <QHash>
 #include <QSet>
@@ -37,6 +38,9 @@ private:
               QSqlQuery& insert);
     void CourtRubbers(const TXMLNode* group);
     void Problem(const QString& who, const QString& what);
+    void Problem(const QString& line);
+    // False, with the problem noted, when `value` lies outside `bound`.
+    bool InBounds(const ValueBounds::TBound* bound, const QString& row, qint64 value);
 
     QSqlDatabase& FDb;
     const TRZMCXml& FDoc;
@@ -51,8 +55,19 @@ QString Who(const QString& child, int id, int index) {
 }
 
 void TImporter::Problem(const QString& who, const QString& what) {
+    Problem(who + QStringLiteral(": ") + what);
+}
+
+void TImporter::Problem(const QString& line) {
     if (++FProblemCount <= MaxListedProblems)
-        FProblems << who + QStringLiteral(": ") + what;
+        FProblems << line;
+}
+
+bool TImporter::InBounds(const ValueBounds::TBound* bound, const QString& row, qint64 value) {
+    if (!bound || bound->Contains(value))
+        return true;
+    Problem(ValueBounds::OutOfRange(*bound, row, value));
+    return false;
 }
 
 void TImporter::Run(const TXMLNode* tournament) {
@@ -72,8 +87,8 @@ void TImporter::Run(const TXMLNode* tournament) {
     if (FProblemCount > 0) {
         if (FProblemCount > MaxListedProblems)
             FProblems << QStringLiteral("... and %1 more").arg(FProblemCount - MaxListedProblems);
-        throw EPlannerError(QStringLiteral("The snapshot cannot be imported:\n") +
-                            FProblems.join(u'\n'));
+        throw EPlannerRefusal(QStringLiteral("The snapshot cannot be imported:\n") +
+                              FProblems.join(u'\n'));
     }
 }
 
@@ -146,6 +161,9 @@ void TImporter::Entity(const TEntityTable& e, const TXMLNode* group) {
                                                 " VALUES (?, ?, ?, ?, ?)")
                                      .arg(e.SetsTable, e.SetsKey));
     QSet<int>& ids = FIds[e.Table];
+    std::vector<const ValueBounds::TBound*> bounds;
+    for (const TItemColumn& c : e.Columns)
+        bounds.push_back(ValueBounds::Find(e.Table, c.Column));
     std::vector<QVariant> values(e.Columns.size());
     int index = 0;
     for (int nodeIndex = 0; nodeIndex < group->Nodes().Count(); ++nodeIndex) {
@@ -173,13 +191,19 @@ void TImporter::Entity(const TEntityTable& e, const TXMLNode* group) {
             QVariant v;
             switch (c.Kind) {
             case TItemKind::Int:
-                if (auto x = ItemReader::Int(FDoc, child, c.Item, error))
+                if (auto x = ItemReader::Int(FDoc, child, c.Item, error)) {
                     v = *x;
+                    ok = InBounds(bounds[i], QString::number(id), *x) && ok;
+                }
                 break;
-            case TItemKind::Text:
+            case TItemKind::Text: {
                 // Never NULL: a missing text is the empty text.
-                v = FDoc.GetItemAsString(child, c.Item).append(QLatin1StringView(""));
+                const QString text =
+                    FDoc.GetItemAsString(child, c.Item).append(QLatin1StringView(""));
+                v = text;
+                ok = InBounds(bounds[i], QString::number(id), text.size()) && ok;
                 break;
+            }
             case TItemKind::Bool:
                 if (auto x = ItemReader::Bool(FDoc, child, c.Item, error))
                     v = int(*x);
@@ -224,7 +248,7 @@ void TImporter::Entity(const TEntityTable& e, const TXMLNode* group) {
     }
 }
 
-void TImporter::Sets(const TEntityTable&, const QString& who, int ownerId, const TXMLNode* child,
+void TImporter::Sets(const TEntityTable& e, const QString& who, int ownerId, const TXMLNode* child,
                      QSqlQuery& insert) {
     const TXMLNode* sets = FDoc.GetGroup(child, u"Sets");
     if (!sets)
@@ -247,6 +271,12 @@ void TImporter::Sets(const TEntityTable&, const QString& who, int ownerId, const
             Problem(who, QStringLiteral("set %1: ").arg(setNo) + error);
             continue;
         }
+        const QString row = QStringLiteral("%1 set %2").arg(ownerId).arg(setNo);
+        bool ok = InBounds(ValueBounds::Find(e.SetsTable, u"t1"), row, *t1);
+        ok = InBounds(ValueBounds::Find(e.SetsTable, u"t2"), row, *t2) && ok;
+        ok = InBounds(ValueBounds::Find(e.SetsTable, u"tb"), row, *tb) && ok;
+        if (!ok)
+            continue;
         insert.addBindValue(ownerId);
         insert.addBindValue(setNo);
         insert.addBindValue(*t1);
@@ -294,11 +324,11 @@ void TImporter::CourtRubbers(const TXMLNode* group) {
 void TPlannerStore::Import(const TRZMCXml& document) {
     const TXMLNode* root = document.XmlRoot();
     if (!root || root->Name().compare(u"KESTROXML", Qt::CaseInsensitive) != 0)
-        throw EPlannerError(QStringLiteral("Not a snapshot: the document has no KESTROXML root"));
+        throw EPlannerRefusal(QStringLiteral("Not a snapshot: the document has no KESTROXML root"));
     const TXMLNode* result = document.GetGroup(root, u"Result");
     const TXMLNode* tournament = result ? document.GetGroup(result, u"Tournament") : nullptr;
     if (!tournament)
-        throw EPlannerError(QStringLiteral(
+        throw EPlannerRefusal(QStringLiteral(
             "Not a snapshot: the document has no group \"Tournament\" inside \"Result\""));
 
     QMutexLocker writer(&WriteLock());

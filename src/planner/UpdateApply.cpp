@@ -6,48 +6,105 @@
 #include "planner/ItemReader.h"
 #include "planner/PlannerError.h"
 #include "planner/PlannerSql.h"
+#include "planner/SnapshotTables.h"
+#include "planner/ValueBounds.h"
 
 #include <QHash>
 #include <QStringList>
 
-#include <array>
 #include <climits>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 using namespace PlannerSql;
+using SnapshotTables::TEntityTable;
+using SnapshotTables::TItemColumn;
+using SnapshotTables::TItemKind;
 
 namespace {
 
 constexpr int MaxSets = 7;
 constexpr int MaxListedProblems = 20;
-// Bounds that no real result reaches; beyond them a value is refused
-// rather than stored.
-constexpr int MaxScore = 9999;
-constexpr int MaxCode = 9999;
-constexpr int MaxDuration = 100000;
-constexpr qsizetype MaxText = 4000;
+
+// An item an update writes: its column, kind and reference as the snapshot
+// carries it, and its range.
+struct TWritten {
+    const TItemColumn* Column = nullptr;
+    const ValueBounds::TBound* Bound = nullptr;
+};
+
+// An entity group of the update whose entries overwrite rows as sent. Items
+// left out are written at their default, as the desk leaves out what is
+// empty.
+struct TGroup {
+    QString Group;
+    QString Child;
+    QString Noun;
+    const TEntityTable* Entity = nullptr;
+    // Written in this order.
+    std::vector<TWritten> Written;
+    // Say which object the desk means: when sent, they must equal what is
+    // stored, so a desk holding another tournament's picture changes nothing.
+    std::vector<const TItemColumn*> Identity;
+};
+
+const TEntityTable& EntityOf(const QString& table) {
+    for (const TEntityTable& e : SnapshotTables::Entities())
+        if (e.Table == table)
+            return e;
+    throw std::logic_error("update of a table the snapshot does not carry");
+}
+
+const TItemColumn* ColumnOf(const TEntityTable& e, const char* item) {
+    for (const TItemColumn& c : e.Columns)
+        if (c.Item == QLatin1StringView(item))
+            return &c;
+    throw std::logic_error("update of an item the snapshot does not carry");
+}
+
+TGroup MakeGroup(const char* group, const char* child, const char* noun, const char* table,
+                 std::initializer_list<const char*> identity,
+                 std::initializer_list<const char*> written) {
+    TGroup g{QString::fromLatin1(group),
+             QString::fromLatin1(child),
+             QString::fromLatin1(noun),
+             &EntityOf(QString::fromLatin1(table)),
+             {},
+             {}};
+    for (const char* item : identity)
+        g.Identity.push_back(ColumnOf(*g.Entity, item));
+    for (const char* item : written) {
+        const TItemColumn* c = ColumnOf(*g.Entity, item);
+        g.Written.push_back({c, ValueBounds::Find(g.Entity->Table, c->Column)});
+    }
+    return g;
+}
+
+// The team matches and rubbers of an update; courts have a shape of their own.
+const std::vector<TGroup>& Groups() {
+    static const std::vector<TGroup> groups = {
+        MakeGroup("Matches", "Match", "team match", "matches", {"DrawID", "PlanningID"},
+                  {"Winner", "ScoreStatus", "Duration", "Highlight", "Note", "Status",
+                   "ScoreSheetPrinted", "ReverseHomeAway", "Official1ID", "Official2ID",
+                   "CourtID"}),
+        MakeGroup("PlayerMatches", "PlayerMatch", "rubber", "player_matches", {"TeamMatchID"},
+                  {"MatchTypeID", "MatchTypeNo", "Team1Player1ID", "Team1Player2ID",
+                   "Team2Player1ID", "Team2Player2ID", "Winner", "MatchOrder", "ScoreStatus",
+                   "Duration", "Official1ID", "Official2ID", "CourtID"}),
+    };
+    return groups;
+}
 
 struct TSet {
     int T1 = 0, T2 = 0, TB = -1;
 };
 
-struct TMatchUpdate {
+struct TEntry {
+    const TGroup* Group = nullptr;
     int Id = 0;
+    std::vector<QVariant> Values; // one per written item
     std::vector<TSet> Sets;
-    int Winner = 0, ScoreStatus = 0, Duration = 0, Highlight = 0, Status = 0;
-    QString Note;
-    bool ScoreSheetPrinted = false, ReverseHomeAway = false;
-    int Official1 = 0, Official2 = 0, Court = 0;
-};
-
-struct TRubberUpdate {
-    int Id = 0;
-    int MatchType = 0, MatchTypeNo = 0;
-    std::array<int, 4> Players{};
-    std::vector<TSet> Sets;
-    int Winner = 0, MatchOrder = 0, ScoreStatus = 0, Duration = 0;
-    int Official1 = 0, Official2 = 0, Court = 0;
 };
 
 struct TCourtUpdate {
@@ -55,9 +112,6 @@ struct TCourtUpdate {
     QString Name;
     int SubMatch = 0;
 };
-
-const char* const kPlayerItems[] = {"Team1Player1ID", "Team1Player2ID", "Team2Player1ID",
-                                    "Team2Player2ID"};
 
 QVariant Nullable(int id) {
     return id == 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(id);
@@ -74,18 +128,22 @@ public:
 
 private:
     // Reading and checking one entry; problems are collected.
-    void ReadMatch(const TXMLNode* n, int index);
-    void ReadRubber(const TXMLNode* n, int index);
+    void ReadEntry(const TGroup& group, const TXMLNode* n, int index);
     void ReadCourt(const TXMLNode* n, int index);
-    int Int(const TXMLNode* n, const char* item, int lo, int hi, int fallback = 0);
-    bool Bool(const TXMLNode* n, const char* item);
-    QString Text(const TXMLNode* n, const char* item);
-    int Ref(const TXMLNode* n, const char* item, const QString& table, const QString& what);
-    std::vector<TSet> Sets(const TXMLNode* n);
+    QVariant Value(const TXMLNode* n, const TWritten& w);
+    int Int(const TXMLNode* n, const QString& item, int lo, int hi, int fallback = 0);
+    // Within `bound`, any integer without one.
+    int Bounded(const TXMLNode* n, const QString& item, const ValueBounds::TBound* bound,
+                int fallback = 0);
+    bool Bool(const TXMLNode* n, const QString& item);
+    QString Text(const TXMLNode* n, const QString& item, const ValueBounds::TBound* bound);
+    int Ref(const TXMLNode* n, const QString& item, const QString& table);
+    std::vector<TSet> Sets(const TXMLNode* n, const QString& setsTable);
     int Id(const TXMLNode* n, const QString& child, int index);
     bool Exists(const QString& table, int id);
     void Problem(const QString& what);
 
+    void Write(const TEntry& e);
     void ApplySets(const QString& table, const QString& key, int id, const std::vector<TSet>& sets);
 
     QSqlDatabase& FDb;
@@ -94,8 +152,7 @@ private:
     QStringList FProblems;
     int FProblemCount = 0;
     QHash<QString, QHash<int, bool>> FKnown;
-    std::vector<TMatchUpdate> FMatches;
-    std::vector<TRubberUpdate> FRubbers;
+    std::vector<TEntry> FEntries;
     std::vector<TCourtUpdate> FCourts;
 };
 
@@ -117,51 +174,55 @@ bool TUpdater::Exists(const QString& table, int id) {
     return found;
 }
 
-int TUpdater::Int(const TXMLNode* n, const char* item, int lo, int hi, int fallback) {
+int TUpdater::Int(const TXMLNode* n, const QString& item, int lo, int hi, int fallback) {
     QString error;
-    const QString id = QString::fromLatin1(item);
-    const std::optional<int> v = ItemReader::Int(FX, n, id, error, fallback);
+    const std::optional<int> v = ItemReader::Int(FX, n, item, error, fallback);
     if (!v) {
         Problem(error);
         return fallback;
     }
     if (*v < lo || *v > hi) {
-        Problem(QStringLiteral("%1 %2 is out of range (%3 to %4)").arg(id).arg(*v).arg(lo).arg(hi));
+        Problem(
+            QStringLiteral("%1 %2 is out of range (%3 to %4)").arg(item).arg(*v).arg(lo).arg(hi));
         return fallback;
     }
     return *v;
 }
 
-bool TUpdater::Bool(const TXMLNode* n, const char* item) {
+int TUpdater::Bounded(const TXMLNode* n, const QString& item, const ValueBounds::TBound* bound,
+                      int fallback) {
+    return bound ? Int(n, item, bound->Min, bound->Max, fallback)
+                 : Int(n, item, INT_MIN, INT_MAX, fallback);
+}
+
+bool TUpdater::Bool(const TXMLNode* n, const QString& item) {
     QString error;
-    const std::optional<bool> v = ItemReader::Bool(FX, n, QString::fromLatin1(item), error);
+    const std::optional<bool> v = ItemReader::Bool(FX, n, item, error);
     if (!v)
         Problem(error);
     return v.value_or(false);
 }
 
-QString TUpdater::Text(const TXMLNode* n, const char* item) {
-    QString text = FX.GetItemAsString(n, QString::fromLatin1(item)).append(QLatin1StringView(""));
-    if (text.size() > MaxText) {
-        Problem(QStringLiteral("%1 is longer than %2 characters")
-                    .arg(QString::fromLatin1(item))
-                    .arg(MaxText));
+QString TUpdater::Text(const TXMLNode* n, const QString& item, const ValueBounds::TBound* bound) {
+    // Never NULL: a missing text is the empty text.
+    QString text = FX.GetItemAsString(n, item).append(QLatin1StringView(""));
+    if (bound && !bound->Contains(text.size())) {
+        Problem(QStringLiteral("%1 is longer than %2 characters").arg(item).arg(bound->Max));
         text.clear();
     }
     return text;
 }
 
-int TUpdater::Ref(const TXMLNode* n, const char* item, const QString& table, const QString& what) {
+int TUpdater::Ref(const TXMLNode* n, const QString& item, const QString& table) {
     const int id = Int(n, item, 0, INT_MAX);
     if (id != 0 && !Exists(table, id)) {
-        Problem(
-            QStringLiteral("%1 %2 names no %3").arg(QString::fromLatin1(item)).arg(id).arg(what));
+        Problem(QStringLiteral("%1 %2 names nothing in \"%3\"").arg(item).arg(id).arg(table));
         return 0;
     }
     return id;
 }
 
-std::vector<TSet> TUpdater::Sets(const TXMLNode* n) {
+std::vector<TSet> TUpdater::Sets(const TXMLNode* n, const QString& setsTable) {
     std::vector<TSet> sets;
     const TXMLNode* group = FX.GetGroup(n, u"Sets");
     if (!group)
@@ -170,12 +231,15 @@ std::vector<TSet> TUpdater::Sets(const TXMLNode* n) {
         Problem(QStringLiteral("%1 sets, at most %2").arg(group->Nodes().Count()).arg(MaxSets));
         return sets;
     }
+    const ValueBounds::TBound* t1 = ValueBounds::Find(setsTable, u"t1");
+    const ValueBounds::TBound* t2 = ValueBounds::Find(setsTable, u"t2");
+    const ValueBounds::TBound* tb = ValueBounds::Find(setsTable, u"tb");
     for (int sIndex = 0; sIndex < group->Nodes().Count(); ++sIndex) {
         const TXMLNode* s = group->Nodes().Items(sIndex);
         TSet set;
-        set.T1 = Int(s, "T1", 0, MaxScore);
-        set.T2 = Int(s, "T2", 0, MaxScore);
-        set.TB = Int(s, "TB", -1, MaxScore, -1);
+        set.T1 = Bounded(s, QStringLiteral("T1"), t1);
+        set.T2 = Bounded(s, QStringLiteral("T2"), t2);
+        set.TB = Bounded(s, QStringLiteral("TB"), tb, -1);
         sets.push_back(set);
     }
     return sets;
@@ -191,72 +255,58 @@ int TUpdater::Id(const TXMLNode* n, const QString& child, int index) {
     return id;
 }
 
-void TUpdater::ReadMatch(const TXMLNode* n, int index) {
-    TMatchUpdate m;
-    m.Id = Id(n, QStringLiteral("Match"), index);
-    if (m.Id <= 0)
-        return;
-    QSqlQuery q =
-        Prepare(FDb, QStringLiteral("SELECT draw_id, planning FROM matches WHERE id = ?"));
-    q.addBindValue(m.Id);
-    Exec(q);
-    if (!q.next()) {
-        Problem(QStringLiteral("no such team match"));
-        return;
+QVariant TUpdater::Value(const TXMLNode* n, const TWritten& w) {
+    const TItemColumn& c = *w.Column;
+    switch (c.Kind) {
+    case TItemKind::Int:
+        return Bounded(n, c.Item, w.Bound);
+    case TItemKind::Text:
+        return Text(n, c.Item, w.Bound);
+    case TItemKind::Bool:
+        return int(Bool(n, c.Item));
+    case TItemKind::Ref:
+        return Nullable(Ref(n, c.Item, c.RefTable));
+    case TItemKind::DateTime:
+    case TItemKind::Money:
+        break;
     }
-    // The draw and planning code say which match the desk means; a desk
-    // holding another tournament's picture must not overwrite this one.
-    const int draw = q.value(0).isNull() ? 0 : q.value(0).toInt();
-    const int planning = q.value(1).toInt();
-    if (FX.GetItem(n, u"DrawID") && Int(n, "DrawID", INT_MIN, INT_MAX, draw) != draw)
-        Problem(QStringLiteral("DrawID differs from the team match's draw %1").arg(draw));
-    if (FX.GetItem(n, u"PlanningID") &&
-        Int(n, "PlanningID", INT_MIN, INT_MAX, planning) != planning)
-        Problem(QStringLiteral("PlanningID differs from the team match's %1").arg(planning));
-    m.Sets = Sets(n);
-    m.Winner = Int(n, "Winner", 0, 3);
-    m.ScoreStatus = Int(n, "ScoreStatus", 0, MaxCode);
-    m.Duration = Int(n, "Duration", 0, MaxDuration);
-    m.Highlight = Int(n, "Highlight", 0, MaxCode);
-    m.Note = Text(n, "Note");
-    m.Status = Int(n, "Status", 0, MaxCode);
-    m.ScoreSheetPrinted = Bool(n, "ScoreSheetPrinted");
-    m.ReverseHomeAway = Bool(n, "ReverseHomeAway");
-    m.Official1 = Ref(n, "Official1ID", QStringLiteral("officials"), QStringLiteral("official"));
-    m.Official2 = Ref(n, "Official2ID", QStringLiteral("officials"), QStringLiteral("official"));
-    m.Court = Ref(n, "CourtID", QStringLiteral("courts"), QStringLiteral("court"));
-    FMatches.push_back(std::move(m));
+    throw std::logic_error("update of an item kind it cannot read");
 }
 
-void TUpdater::ReadRubber(const TXMLNode* n, int index) {
-    TRubberUpdate r;
-    r.Id = Id(n, QStringLiteral("PlayerMatch"), index);
-    if (r.Id <= 0)
+void TUpdater::ReadEntry(const TGroup& g, const TXMLNode* n, int index) {
+    const int id = Id(n, g.Child, index);
+    if (id <= 0)
         return;
-    QSqlQuery q =
-        Prepare(FDb, QStringLiteral("SELECT team_match_id FROM player_matches WHERE id = ?"));
-    q.addBindValue(r.Id);
+    QStringList columns{QStringLiteral("1")};
+    for (const TItemColumn* c : g.Identity)
+        columns << c->Column;
+    QSqlQuery q = Prepare(
+        FDb,
+        QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(columns.join(u','), g.Entity->Table));
+    q.addBindValue(id);
     Exec(q);
     if (!q.next()) {
-        Problem(QStringLiteral("no such rubber"));
+        Problem(QStringLiteral("no such %1").arg(g.Noun));
         return;
     }
-    const int match = q.value(0).isNull() ? 0 : q.value(0).toInt();
-    if (FX.GetItem(n, u"TeamMatchID") && Int(n, "TeamMatchID", INT_MIN, INT_MAX, match) != match)
-        Problem(QStringLiteral("TeamMatchID differs from the rubber's team match %1").arg(match));
-    r.MatchType = Int(n, "MatchTypeID", 0, MaxCode);
-    r.MatchTypeNo = Int(n, "MatchTypeNo", 0, MaxCode);
-    for (size_t i = 0; i < r.Players.size(); ++i)
-        r.Players[i] = Ref(n, kPlayerItems[i], QStringLiteral("players"), QStringLiteral("player"));
-    r.Sets = Sets(n);
-    r.Winner = Int(n, "Winner", 0, 3);
-    r.MatchOrder = Int(n, "MatchOrder", 0, MaxCode);
-    r.ScoreStatus = Int(n, "ScoreStatus", 0, MaxCode);
-    r.Duration = Int(n, "Duration", 0, MaxDuration);
-    r.Official1 = Ref(n, "Official1ID", QStringLiteral("officials"), QStringLiteral("official"));
-    r.Official2 = Ref(n, "Official2ID", QStringLiteral("officials"), QStringLiteral("official"));
-    r.Court = Ref(n, "CourtID", QStringLiteral("courts"), QStringLiteral("court"));
-    FRubbers.push_back(std::move(r));
+    for (size_t i = 0; i < g.Identity.size(); ++i) {
+        const QString& item = g.Identity[i]->Item;
+        const int stored = SnapshotTables::RefValue(q.value(int(i) + 1));
+        if (!FX.GetItem(n, item))
+            continue;
+        const int sent = Int(n, item, INT_MIN, INT_MAX, stored);
+        if (sent != stored)
+            Problem(QStringLiteral("%1 differs from the stored %2 (sent %3)")
+                        .arg(item)
+                        .arg(stored)
+                        .arg(sent));
+    }
+    TEntry e{&g, id, {}, {}};
+    e.Values.reserve(g.Written.size());
+    for (const TWritten& w : g.Written)
+        e.Values.push_back(Value(n, w));
+    e.Sets = Sets(n, g.Entity->SetsTable);
+    FEntries.push_back(std::move(e));
 }
 
 void TUpdater::ReadCourt(const TXMLNode* n, int index) {
@@ -268,8 +318,8 @@ void TUpdater::ReadCourt(const TXMLNode* n, int index) {
         Problem(QStringLiteral("no such court"));
         return;
     }
-    c.Name = Text(n, "Name");
-    c.SubMatch = Ref(n, "SubMatchID", QStringLiteral("player_matches"), QStringLiteral("rubber"));
+    c.Name = Text(n, QStringLiteral("Name"), ValueBounds::Find(u"courts", u"name"));
+    c.SubMatch = Ref(n, QStringLiteral("SubMatchID"), QStringLiteral("player_matches"));
     FCourts.push_back(std::move(c));
 }
 
@@ -292,58 +342,39 @@ void TUpdater::ApplySets(const QString& table, const QString& key, int id,
     }
 }
 
+void TUpdater::Write(const TEntry& e) {
+    const TGroup& g = *e.Group;
+    QStringList assignments;
+    for (const TWritten& w : g.Written)
+        assignments << w.Column->Column + QStringLiteral(" = ?");
+    QSqlQuery q = Prepare(FDb, QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
+                                   .arg(g.Entity->Table, assignments.join(QStringLiteral(", "))));
+    for (const QVariant& v : e.Values)
+        q.addBindValue(v);
+    q.addBindValue(e.Id);
+    Exec(q);
+    ApplySets(g.Entity->SetsTable, g.Entity->SetsKey, e.Id, e.Sets);
+}
+
 TUpdateSummary TUpdater::Run(const TXMLNode* tournament) {
-    const struct {
-        const char16_t* Group;
-        void (TUpdater::*Read)(const TXMLNode*, int);
-    } groups[] = {{u"Matches", &TUpdater::ReadMatch},
-                  {u"PlayerMatches", &TUpdater::ReadRubber},
-                  {u"Courts", &TUpdater::ReadCourt}};
-    for (const auto& g : groups)
-        if (const TXMLNode* group = FX.GetGroup(tournament, QStringView(g.Group))) {
-            int index = 0;
+    for (const TGroup& g : Groups())
+        if (const TXMLNode* group = FX.GetGroup(tournament, g.Group))
             for (int i = 0; i < group->Nodes().Count(); ++i)
-                (this->*g.Read)(group->Nodes().Items(i), index++);
-        }
+                ReadEntry(g, group->Nodes().Items(i), i);
+    if (const TXMLNode* group = FX.GetGroup(tournament, u"Courts"))
+        for (int i = 0; i < group->Nodes().Count(); ++i)
+            ReadCourt(group->Nodes().Items(i), i);
     if (FProblemCount > 0) {
         if (FProblemCount > MaxListedProblems)
             FProblems << QStringLiteral("... and %1 more").arg(FProblemCount - MaxListedProblems);
-        throw EPlannerError(QStringLiteral("Update refused, nothing applied. ") +
-                            FProblems.join(QStringLiteral("; ")));
+        throw EPlannerRefusal(QStringLiteral("Update refused, nothing applied. ") +
+                              FProblems.join(QStringLiteral("; ")));
     }
 
-    QSqlQuery match =
-        Prepare(FDb, QStringLiteral("UPDATE matches SET winner = ?, score_status = ?, duration = ?,"
-                                    " highlight = ?, note = ?, status = ?, score_sheet_printed = ?,"
-                                    " reverse_home_away = ?, official1_id = ?, official2_id = ?,"
-                                    " court_id = ? WHERE id = ?"));
-    for (const TMatchUpdate& m : FMatches) {
-        for (const QVariant& v :
-             {QVariant(m.Winner), QVariant(m.ScoreStatus), QVariant(m.Duration),
-              QVariant(m.Highlight), QVariant(m.Note), QVariant(m.Status),
-              QVariant(int(m.ScoreSheetPrinted)), QVariant(int(m.ReverseHomeAway)),
-              Nullable(m.Official1), Nullable(m.Official2), Nullable(m.Court), QVariant(m.Id)})
-            match.addBindValue(v);
-        Exec(match);
-        ApplySets(QStringLiteral("match_sets"), QStringLiteral("match_id"), m.Id, m.Sets);
-    }
-    QSqlQuery rubber = Prepare(
-        FDb, QStringLiteral("UPDATE player_matches SET match_type_id = ?, match_type_no = ?,"
-                            " team1_player1_id = ?, team1_player2_id = ?, team2_player1_id = ?,"
-                            " team2_player2_id = ?, winner = ?, match_order = ?,"
-                            " score_status = ?, duration = ?, official1_id = ?,"
-                            " official2_id = ?, court_id = ? WHERE id = ?"));
-    for (const TRubberUpdate& r : FRubbers) {
-        for (const QVariant& v :
-             {QVariant(r.MatchType), QVariant(r.MatchTypeNo), Nullable(r.Players[0]),
-              Nullable(r.Players[1]), Nullable(r.Players[2]), Nullable(r.Players[3]),
-              QVariant(r.Winner), QVariant(r.MatchOrder), QVariant(r.ScoreStatus),
-              QVariant(r.Duration), Nullable(r.Official1), Nullable(r.Official2), Nullable(r.Court),
-              QVariant(r.Id)})
-            rubber.addBindValue(v);
-        Exec(rubber);
-        ApplySets(QStringLiteral("player_match_sets"), QStringLiteral("player_match_id"), r.Id,
-                  r.Sets);
+    TUpdateSummary summary;
+    for (const TEntry& e : FEntries) {
+        Write(e);
+        ++(e.Group->Entity->Table == u"matches" ? summary.Matches : summary.PlayerMatches);
     }
     QSqlQuery free = Prepare(FDb, QStringLiteral("DELETE FROM court_rubbers WHERE court_id = ?"));
     QSqlQuery take = Prepare(FDb, QStringLiteral("INSERT OR REPLACE INTO court_rubbers"
@@ -365,7 +396,8 @@ TUpdateSummary TUpdater::Run(const TXMLNode* tournament) {
             Exec(rename);
         }
     }
-    return {int(FMatches.size()), int(FRubbers.size()), int(FCourts.size())};
+    summary.Courts = int(FCourts.size());
+    return summary;
 }
 
 void TUpdater::RecordChanges(qint64 revision) {
@@ -378,10 +410,8 @@ void TUpdater::RecordChanges(qint64 revision) {
         note.addBindValue(id);
         Exec(note);
     };
-    for (const TMatchUpdate& m : FMatches)
-        record(QStringLiteral("matches"), m.Id);
-    for (const TRubberUpdate& r : FRubbers)
-        record(QStringLiteral("player_matches"), r.Id);
+    for (const TEntry& e : FEntries)
+        record(e.Group->Entity->Table, e.Id);
     for (const TCourtUpdate& c : FCourts)
         record(QStringLiteral("courts"), c.Id);
     QSqlQuery forget = Prepare(FDb, QStringLiteral("DELETE FROM row_changes WHERE revision <= ?"));
@@ -396,7 +426,7 @@ TUpdateSummary TPlannerStore::ApplyUpdate(const TRZMCXml& request) {
     const TXMLNode* update = root ? request.GetGroup(root, u"Update") : nullptr;
     const TXMLNode* tournament = update ? request.GetGroup(update, u"Tournament") : nullptr;
     if (!tournament)
-        throw EPlannerError(
+        throw EPlannerRefusal(
             QStringLiteral("The update has no group \"Tournament\" inside \"Update\""));
 
     QMutexLocker writer(&WriteLock());

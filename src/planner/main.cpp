@@ -9,6 +9,7 @@
 #include "planner/PlannerService.h"
 #include "planner/PlannerStore.h"
 #include "planner/SnapshotFile.h"
+#include "planner/ValueBounds.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -93,6 +94,13 @@ int Serve(QCoreApplication& app, const QCommandLineParser& p, const QString& db)
                   QStringLiteral("%1 already holds a tournament; --demo left it alone").arg(db));
     }
 
+    // Stored before values were checked: the planner serves them, but refuses
+    // every update that carries them back.
+    for (const QString& line : ValueBounds::Check(store.Database()))
+        Print(stdout, QStringLiteral("stored value out of range, updates sending it back are "
+                                     "refused: ") +
+                          line);
+
     TPlannerPusher pusher(
         {db, password.Text(), pushPort, TPlannerPusher::DefaultPingIntervalMs, 3000});
     TPlannerService service(password, db);
@@ -162,6 +170,11 @@ int Run(QCoreApplication& app) {
         }
         if (command == u"export" && args.size() == 1) {
             TPlannerStore store(db);
+            // Exported all the same: the snapshot is how such values get mended.
+            for (const QString& line : ValueBounds::Check(store.Database()))
+                Print(stderr, QStringLiteral("orvane-planner: warning: stored value out of "
+                                             "range, an import of this snapshot refuses it: ") +
+                                  line);
             const QByteArray bytes = SnapshotFile::Export(store);
             QFile out;
             const QString target = p.value(QStringLiteral("output"));

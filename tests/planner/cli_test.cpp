@@ -3,10 +3,13 @@
 #include "PlannerTestUtil.h"
 #include "SnapshotGenerator.h"
 #include "messaging/RZMCBase.h"
+#include "messaging/SimpleXML.h"
+#include "planner/PlannerStore.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -63,22 +66,77 @@ TEST(CliTest, ImportAndExportRoundTripAndAMalformedImportChangesNothing) {
     ASSERT_TRUE(exported.LoadFromFile(out));
     EXPECT_EQ(Canonical(exported), Canonical(original));
 
-    {
-        QFile f(in);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(snapshot.left(snapshot.size() - 200)); // truncated
+    // A file the reader would keep only part of is refused with its reason.
+    QByteArray cut = snapshot;
+    const int depth = TSimpleXML::MaxDepth + 5;
+    cut.insert(cut.lastIndexOf("</KESTROXML>"), QByteArray("<GROUP ID=\"x\">").repeated(depth) +
+                                                    QByteArray("</GROUP>").repeated(depth));
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Reason;
+    } malformed[] = {
+        {"truncated", snapshot.left(snapshot.size() - 200), "not well-formed"},
+        {"nested past the reader's depth limit", cut, "nests deeper than"},
+    };
+    for (const auto& m : malformed) {
+        SCOPED_TRACE(m.Name);
+        {
+            QFile f(in);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(m.Bytes);
+        }
+        const TRun bad =
+            RunPlanner({QStringLiteral("import"), QStringLiteral("--db"), db.File(), in});
+        EXPECT_EQ(bad.ExitCode, 1);
+        EXPECT_TRUE(bad.Err.contains(QString::fromLatin1(m.Reason))) << bad.Err.toStdString();
+        const QString again = db.Dir.filePath(QStringLiteral("again.xml"));
+        ASSERT_EQ(RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.File(),
+                              QStringLiteral("-o"), again})
+                      .ExitCode,
+                  0);
+        QFile a(out), b(again);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll()) << "nothing was written";
     }
-    const TRun bad = RunPlanner({QStringLiteral("import"), QStringLiteral("--db"), db.File(), in});
-    EXPECT_EQ(bad.ExitCode, 1);
-    EXPECT_TRUE(bad.Err.contains(u"not well-formed")) << bad.Err.toStdString();
-    const QString again = db.Dir.filePath(QStringLiteral("again.xml"));
-    ASSERT_EQ(RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.File(),
-                          QStringLiteral("-o"), again})
-                  .ExitCode,
-              0);
-    QFile a(out), b(again);
-    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-    EXPECT_EQ(a.readAll(), b.readAll());
+}
+
+// Values stored before the planner checked them: updates carrying them back
+// would be refused, so serve and export point them out.
+TEST(CliTest, ServeAndExportReportStoredValuesOutOfRange) {
+    TTempDatabase db;
+    {
+        TPlannerStore store(db.File());
+        store.Import(*BuildSnapshot(TSnapshotSize::Small));
+        QSqlQuery q(store.Database());
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE matches SET status = 10000 WHERE id = 9")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE player_matches SET duration = -1 WHERE id = 2")));
+    }
+    const char* const expected[] = {
+        "table matches, row 9, column status: 10000 is out of range (0 to 9999)",
+        "table player_matches, row 2, column duration: -1 is out of range (0 to 100000)",
+    };
+
+    const TRun exported = RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.File(),
+                                      QStringLiteral("-o"), db.Dir.filePath(QStringLiteral("x"))});
+    EXPECT_EQ(exported.ExitCode, 0) << "the export still runs: it is how such values get fixed";
+    for (const char* line : expected)
+        EXPECT_TRUE(exported.Err.contains(QString::fromLatin1(line))) << exported.Err.toStdString();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVANE_PLANNER_PASSWORD"), QStringLiteral("pw"));
+    p.setProcessEnvironment(env);
+    p.start(kPlanner, {QStringLiteral("serve"), QStringLiteral("--db"), db.File(),
+                       QStringLiteral("--port"), QStringLiteral("0")});
+    QString out;
+    while (!out.contains(u"listening on") && p.waitForReadyRead(20000))
+        out += QString::fromLocal8Bit(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(u"listening on")) << "it still serves: " << out.toStdString();
+    for (const char* line : expected)
+        EXPECT_TRUE(out.contains(QString::fromLatin1(line))) << out.toStdString();
+    ::kill(pid_t(p.processId()), SIGTERM);
+    EXPECT_TRUE(p.waitForFinished(20000));
 }
 
 TEST(CliTest, ServeListensSeedsTheDemoAndStopsCleanlyOnSigterm) {

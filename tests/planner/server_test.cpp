@@ -6,11 +6,18 @@
 #include "messaging/GzipStream.h"
 #include "messaging/RZMCBase.h"
 #include "messaging/RZMCFraming.h"
+#include "messaging/SimpleXML.h"
 #include "planner/PlannerPassword.h"
 #include "planner/PlannerService.h"
 #include "planner/PlannerStore.h"
+#include "planner/SnapshotFile.h"
 
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSqlQuery>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -30,13 +37,21 @@ protected:
         desk.SetServerName(QStringLiteral("127.0.0.1"));
     }
 
-    void StartServer() {
-        service = std::make_unique<TPlannerService>(TPlannerPassword(kPassword), db.File());
+    // Short waits: the tests of bad input need not sit out the desk's.
+    static TPlannerServerOptions QuickOptions() {
         TPlannerServerOptions o;
         o.Port = 0;
         o.Workers = 2;
         o.WaitMs = 300;
         o.RequestDeadlineMs = 600;
+        return o;
+    }
+    void StartServer(const TPlannerServerOptions& o = QuickOptions()) {
+        service = std::make_unique<TPlannerService>(TPlannerPassword(kPassword), db.File());
+        service->SetOnLog([this](const QString& line) {
+            QMutexLocker lock(&logLock);
+            log << line;
+        });
         server = std::make_unique<TPlannerServer>(db.File(), *service, o);
         desk.SetServerPort(server->Start());
     }
@@ -56,7 +71,19 @@ protected:
     int Result(const TRZMCXml& reply) {
         return reply.GetItemAsInteger(reply.ActionNode(), u"Result");
     }
+    // The log lines so far that hold `text`.
+    QStringList Logged(const QString& text) {
+        QMutexLocker lock(&logLock);
+        return log.filter(text);
+    }
 
+    std::string AllLogged() {
+        QMutexLocker lock(&logLock);
+        return log.join(u'\n').toStdString();
+    }
+
+    QMutex logLock;
+    QStringList log;
     TTempDatabase db;
     std::unique_ptr<TPlannerService> service;
     std::unique_ptr<TPlannerServer> server;
@@ -195,10 +222,20 @@ QByteArray RawExchange(quint16 port, const QByteArray& bytes) {
     return got + s.readAll();
 }
 
+QByteArray Framed(const QByteArray& body) {
+    return RZMCFraming::LengthPrefix(quint32(body.size())) + body;
+}
+// The "Result" of raw reply bytes; -1 for none.
+int RawResult(const QByteArray& reply) {
+    if (reply.size() <= RZMCFraming::PrefixSize)
+        return -1;
+    TRZMCXml x;
+    x.LoadFromBytes(Gzip::Decompress(QByteArrayView(reply).sliced(RZMCFraming::PrefixSize)));
+    return x.GetItemAsInteger(x.ActionNode(), u"Result", -1);
+}
+
 TEST_F(ServerTest, BadInputIsAnsweredOrClosedAndTheServerCarriesOn) {
-    auto framed = [](const QByteArray& body) {
-        return RZMCFraming::LengthPrefix(quint32(body.size())) + body;
-    };
+    const auto framed = [](const QByteArray& body) { return Framed(body); };
     auto gz = [](const char* xml) { return Gzip::Compress(QByteArray(xml)); };
     struct TCase {
         const char* Name;
@@ -230,6 +267,148 @@ TEST_F(ServerTest, BadInputIsAnsweredOrClosedAndTheServerCarriesOn) {
     }
     TRZMCXml login;
     EXPECT_TRUE(Send(QStringLiteral("LOGIN"), kPassword, QString(), login));
+}
+
+// The stream form of a valid "SENDUPDATE" of rubber 1.
+QByteArray RubberUpdateXml() {
+    TRZMCXml request(QStringLiteral("SENDUPDATE"), kPassword, SnapshotTournamentCode());
+    RubberUpdate(request, 1, 2, 5);
+    return request.SaveToBytes();
+}
+
+void Exec(TPlannerStore& store, const QString& sql) {
+    QSqlQuery q(store.Database());
+    ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+}
+
+// A desk must not drop changes the planner failed to store for reasons of
+// its own: such a request gets no answer at all, so the desk sends it again.
+TEST_F(ServerTest, AWriteThatFailsInsideThePlannerIsClosedUnansweredAndLaterAccepted) {
+    TPlannerStore side(db.File());
+    const QByteArray before = SnapshotFile::Export(side);
+    // Every write to a rubber fails in the database itself, as on a full disk.
+    Exec(side, QStringLiteral("CREATE TRIGGER injected_fault BEFORE UPDATE ON player_matches"
+                              " BEGIN SELECT RAISE(ABORT, 'injected disk fault'); END"));
+    const QByteArray request = Framed(Gzip::Compress(RubberUpdateXml()));
+    EXPECT_EQ(RawExchange(desk.ServerPort(), request), QByteArray());
+    const QStringList failed = Logged(QStringLiteral("injected disk fault"));
+    ASSERT_EQ(failed.size(), 1) << AllLogged();
+    EXPECT_TRUE(failed[0].contains(u"SENDUPDATE")) << failed[0].toStdString();
+    EXPECT_EQ(SnapshotFile::Export(side), before);
+
+    Exec(side, QStringLiteral("DROP TRIGGER injected_fault"));
+    EXPECT_EQ(RawResult(RawExchange(desk.ServerPort(), request)), 1);
+    EXPECT_NE(SnapshotFile::Export(side), before);
+}
+
+TEST_F(ServerTest, ARequestCutAtTheDepthLimitIsClosedUnansweredAndChangesNothing) {
+    TPlannerStore side(db.File());
+    const QByteArray before = SnapshotFile::Export(side);
+    // A valid change first; the reader cuts the document after it.
+    QByteArray xml = RubberUpdateXml();
+    const qsizetype end = xml.lastIndexOf("</KESTROXML>");
+    ASSERT_GT(end, 0);
+    const int depth = TSimpleXML::MaxDepth + 5;
+    xml.insert(end, QByteArray("<GROUP ID=\"x\">").repeated(depth) +
+                        QByteArray("</GROUP>").repeated(depth));
+    EXPECT_EQ(RawExchange(desk.ServerPort(), Framed(Gzip::Compress(xml))), QByteArray());
+    EXPECT_EQ(Logged(QStringLiteral("nests deeper")).size(), 1) << AllLogged();
+    EXPECT_EQ(SnapshotFile::Export(side), before);
+    TRZMCXml login;
+    EXPECT_TRUE(Send(QStringLiteral("LOGIN"), kPassword, QString(), login));
+}
+
+TEST_F(ServerTest, HostileActionNamesAreLoggedCutAndEscaped) {
+    const QString hostile = QStringLiteral("EVIL\r\n127.0.0.1: LOGIN\x1b[2J\t") + QChar(0x7F) +
+                            QChar(0x85) + QString(300, u'A');
+    for (const QString& password : {kPassword, QStringLiteral("guess")}) {
+        TRZMCXml reply;
+        EXPECT_FALSE(Send(hostile, password, SnapshotTournamentCode(), reply));
+    }
+    const QStringList lines = Logged(QStringLiteral("EVIL"));
+    ASSERT_EQ(lines.size(), 2) << "unknown action and wrong password: " << AllLogged();
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        for (QChar c : line)
+            EXPECT_FALSE(c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+                << "control character " << int(c.unicode());
+        EXPECT_TRUE(line.contains(u"EVIL\\r\\n127.0.0.1: LOGIN\\x1B[2J\\t\\x7F\\x85AAA"));
+        EXPECT_TRUE(line.contains(u'\u2026')) << "the cut is marked";
+        EXPECT_LT(line.size(), 140);
+    }
+}
+
+// Connections that each send one byte of a request every two seconds, from
+// a thread of their own, until they are asked to stop.
+class TTricklers : public QThread {
+public:
+    TTricklers(quint16 port, int count) : FPort(port), FCount(count) {}
+    // Returns once every connection is up and has sent its first byte.
+    void Begin() {
+        start();
+        FReady.acquire();
+    }
+
+protected:
+    void run() override {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < FCount; ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QStringLiteral("127.0.0.1"), FPort);
+            sockets.back()->waitForConnected(3000);
+        }
+        const QByteArray message = Framed(QByteArray(1000, 'x'));
+        QElapsedTimer clock;
+        clock.start();
+        for (int sent = 0; !isInterruptionRequested(); QThread::msleep(20)) {
+            if (clock.elapsed() < qint64(sent) * 2000)
+                continue;
+            for (auto& s : sockets) {
+                s->write(message.mid(sent, 1));
+                s->waitForBytesWritten(100);
+            }
+            if (sent++ == 0)
+                FReady.release();
+        }
+    }
+
+private:
+    const quint16 FPort;
+    const int FCount;
+    QSemaphore FReady;
+};
+
+TEST_F(ServerTest, TricklingClientsDoNotHoldOffADesk) {
+    StopServer();
+    TPlannerServerOptions o = QuickOptions();
+    o.WaitMs = 3000;
+    o.RequestDeadlineMs = 15000;
+    StartServer(o);
+    TTricklers tricklers(desk.ServerPort(), o.Workers + 3);
+    tricklers.Begin();
+    // Time for the planner to take every one of them in.
+    QThread::msleep(300);
+
+    const QString code = SnapshotTournamentCode();
+    const struct {
+        QString Action, Code;
+        std::function<void(TRZMCXml&)> Fill;
+    } requests[] = {
+        {QStringLiteral("LOGIN"), {}, {}},
+        {QStringLiteral("SENDTOURNAMENTINFO"), {}, {}},
+        {QStringLiteral("SENDUPDATE"), code, [](TRZMCXml& r) { RubberUpdate(r, 1, 2, 5); }},
+    };
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.Action.toStdString());
+        QElapsedTimer took;
+        took.start();
+        TRZMCXml reply;
+        EXPECT_TRUE(Send(r.Action, kPassword, r.Code, reply, r.Fill));
+        EXPECT_EQ(Result(reply), 1);
+        EXPECT_LT(took.elapsed(), 3000) << "within the desk's wait, generously";
+    }
+    tricklers.requestInterruption();
+    tricklers.wait();
 }
 
 } // namespace

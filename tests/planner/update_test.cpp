@@ -125,9 +125,9 @@ TEST_F(UpdateTest, AnEntryThatCannotBeAppliedRefusesTheWholeUpdate) {
          [](TUpdate& u) {
              u.Xml.AddIntegerItem(u.Rubber(2, 9, 1, 2), QStringLiteral("Team2Player1ID"), 424242);
          },
-         "PlayerMatch 2: Team2Player1ID 424242 names no player"},
+         "PlayerMatch 2: Team2Player1ID 424242 names nothing in \"players\""},
         {"court holding an unknown rubber", [](TUpdate& u) { u.Court(1, 31337); },
-         "Court 1: SubMatchID 31337 names no rubber"},
+         "Court 1: SubMatchID 31337 names nothing in \"player_matches\""},
         {"winner out of range",
          [](TUpdate& u) {
              u.Xml.AddIntegerItem(u.Rubber(2, 9, 1, 2), QStringLiteral("Winner"), 9);
@@ -191,6 +191,127 @@ TEST_F(UpdateTest, EveryOffendingEntryIsNamed) {
         for (const char* who : {"PlayerMatch 999991", "PlayerMatch 999992", "Court 77777"})
             EXPECT_TRUE(e.Message().contains(QString::fromLatin1(who)))
                 << e.Message().toStdString();
+    }
+}
+
+// Sets the item's text, adding the item when the node has none.
+void SetItem(TRZMCXml& x, TXMLNode* node, const QString& item, const QString& text) {
+    if (TXMLNode* n = x.GetItem(node, item))
+        n->SetText(text);
+    else
+        x.AddStringItem(node, item, text);
+}
+
+// The first child of `group` in the snapshot, or with `withSets` the first
+// holding a set.
+TXMLNode* FirstChild(const TRZMCXml& doc, const QString& group, bool withSets) {
+    const TXMLNode* g = doc.GetGroup(TournamentOf(doc), group);
+    for (int i = 0; g && i < g->Nodes().Count(); ++i) {
+        TXMLNode* child = g->Nodes().Items(i);
+        const TXMLNode* sets = doc.GetGroup(child, u"Sets");
+        if (!withSets || (sets && sets->Nodes().Count() > 0))
+            return child;
+    }
+    return nullptr;
+}
+
+// A value that an import takes must be one that an update of the same
+// object takes too, and the other way round: the desk sends back what it
+// was given, and a stored value that updates refuse blocks the object.
+TEST_F(UpdateTest, ImportAndUpdateAgreeOnTheRangeOfEveryValue) {
+    struct TCase {
+        const char* Name;
+        const char* Group;
+        const char* Item;
+        bool InSet;
+        QString Value;
+        bool Valid;
+        // In the import's refusal; %1 is the object's ID.
+        const char* Where;
+    };
+    const QString longText(4001, u'n');
+    const TCase cases[] = {
+        {"team match status too high", "Matches", "Status", false, QStringLiteral("10000"), false,
+         "table matches, row %1, column status"},
+        {"team match status at its top", "Matches", "Status", false, QStringLiteral("9999"), true,
+         nullptr},
+        {"negative team match duration", "Matches", "Duration", false, QStringLiteral("-1"), false,
+         "table matches, row %1, column duration"},
+        {"team match winner 4", "Matches", "Winner", false, QStringLiteral("4"), false,
+         "table matches, row %1, column winner"},
+        {"team match winner 3", "Matches", "Winner", false, QStringLiteral("3"), true, nullptr},
+        {"negative highlight", "Matches", "Highlight", false, QStringLiteral("-1"), false,
+         "table matches, row %1, column highlight"},
+        {"team match score status too high", "Matches", "ScoreStatus", false,
+         QStringLiteral("10000"), false, "table matches, row %1, column score_status"},
+        {"note too long", "Matches", "Note", false, longText, false,
+         "table matches, row %1, column note"},
+        {"note at its longest", "Matches", "Note", false, longText.left(4000), true, nullptr},
+        {"negative match type", "PlayerMatches", "MatchTypeID", false, QStringLiteral("-1"), false,
+         "table player_matches, row %1, column match_type_id"},
+        {"match type number too high", "PlayerMatches", "MatchTypeNo", false,
+         QStringLiteral("10000"), false, "table player_matches, row %1, column match_type_no"},
+        {"negative match order", "PlayerMatches", "MatchOrder", false, QStringLiteral("-1"), false,
+         "table player_matches, row %1, column match_order"},
+        {"rubber duration too long", "PlayerMatches", "Duration", false, QStringLiteral("100001"),
+         false, "table player_matches, row %1, column duration"},
+        {"rubber duration at its longest", "PlayerMatches", "Duration", false,
+         QStringLiteral("100000"), true, nullptr},
+        {"negative rubber score status", "PlayerMatches", "ScoreStatus", false,
+         QStringLiteral("-1"), false, "table player_matches, row %1, column score_status"},
+        {"rubber winner 4", "PlayerMatches", "Winner", false, QStringLiteral("4"), false,
+         "table player_matches, row %1, column winner"},
+        {"team match set score too high", "Matches", "T1", true, QStringLiteral("10000"), false,
+         "table match_sets, row %1 set 1, column t1"},
+        {"negative rubber set score", "PlayerMatches", "T2", true, QStringLiteral("-1"), false,
+         "table player_match_sets, row %1 set 1, column t2"},
+        {"tie-break below none", "PlayerMatches", "TB", true, QStringLiteral("-2"), false,
+         "table player_match_sets, row %1 set 1, column tb"},
+        {"no tie-break", "PlayerMatches", "TB", true, QStringLiteral("-1"), true, nullptr},
+        {"court name too long", "Courts", "Name", false, longText, false,
+         "table courts, row %1, column name"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString group = QString::fromLatin1(c.Group);
+        const QString item = QString::fromLatin1(c.Item);
+
+        auto doc = BuildSnapshot(TSnapshotSize::Small);
+        TXMLNode* child = FirstChild(*doc, group, c.InSet);
+        ASSERT_NE(child, nullptr);
+        const int id = doc->GetItemAsInteger(child, u"ID");
+        SetItem(*doc, c.InSet ? doc->GetGroup(child, u"Sets")->Nodes().Items(0) : child, item,
+                c.Value);
+        QString importError;
+        try {
+            store->Import(*doc);
+        } catch (const EPlannerError& e) {
+            importError = e.Message();
+        }
+
+        TUpdate u;
+        TXMLNode* entry = nullptr;
+        if (group == u"Matches")
+            entry = u.Match(id, doc->GetItemAsInteger(child, u"DrawID"),
+                            doc->GetItemAsInteger(child, u"PlanningID"));
+        else if (group == u"PlayerMatches")
+            entry = u.Rubber(id, doc->GetItemAsInteger(child, u"TeamMatchID"), 1, 1);
+        else
+            entry = u.Court(id, 0);
+        SetItem(u.Xml, c.InSet ? u.Xml.AddSet(entry, 0, 0, -1) : entry, item, c.Value);
+        QString updateError;
+        try {
+            store->ApplyUpdate(u.Xml);
+        } catch (const EPlannerError& e) {
+            updateError = e.Message();
+        }
+
+        EXPECT_EQ(importError.isEmpty(), c.Valid) << importError.left(300).toStdString();
+        EXPECT_EQ(updateError.isEmpty(), c.Valid) << updateError.left(300).toStdString();
+        if (c.Where) {
+            EXPECT_TRUE(importError.contains(QString::fromLatin1(c.Where).arg(id)))
+                << importError.left(300).toStdString();
+        }
     }
 }
 
