@@ -233,11 +233,12 @@ bool TDeskSession::TImpl::RunExchange(const TRZMCEndpoint& to, const TRZMCXml& r
     // Progress comes from the exchanging thread; it reaches the view through
     // the event loop below, and only while this exchange is the one running.
     QObject* context = Context.get();
-    control.OnProgress = [this, context, &control](qint64 received, qint64 total) {
+    const quint64 serial = ++ExchangeSerial;
+    control.OnProgress = [this, context, serial](qint64 received, qint64 total) {
         QMetaObject::invokeMethod(
             context,
-            [this, &control, received, total] {
-                if (Exchange == &control)
+            [this, serial, received, total] {
+                if (Exchange && ExchangeSerial == serial)
                     View.ExchangeProgress(received, total);
             },
             Qt::QueuedConnection);

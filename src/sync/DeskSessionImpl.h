@@ -49,6 +49,9 @@ struct TDeskSession::TImpl {
 
     // The login or refresh exchange under way, if any.
     TExchangeControl* Exchange = nullptr;
+    // Counts exchanges, so a progress report still queued from one that
+    // ended never reaches the view during the next.
+    quint64 ExchangeSerial = 0;
     bool RefreshCancelled = false;
     QString LastFailure;
 

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 
 using namespace SyncFixture;
 
@@ -235,6 +236,58 @@ TEST_F(TPending, SendAgainSendsTheCurrentStateWhenALaterChangeExists) {
     }
     const TUpdateRequest last = ParseUpdate(Updates().back().Xml);
     EXPECT_EQ(last.Int(last.Children(S("PlayerMatches")).back(), S("Duration")), 46);
+}
+
+// A window that watches the login and refresh exchanges.
+class TWatchView : public TRecorderView {
+public:
+    void ExchangeStarted(TExchangeControl& control) override { Control = &control; }
+    void ExchangeProgress(qint64 received, qint64 total) override {
+        Progress.push_back({received, total});
+    }
+    void ExchangeLoading() override { ++Loading; }
+    void ExchangeFinished() override {
+        Control = nullptr;
+        ++Finished;
+    }
+    void BeginLoad() override { ++Loads; }
+
+    TExchangeControl* Control = nullptr;
+    std::vector<std::pair<qint64, qint64>> Progress;
+    int Loading = 0;
+    int Finished = 0;
+    int Loads = 0;
+};
+
+TEST_F(TPending, ARefreshReportsItsProgressAndACancelledOneChangesNothing) {
+    TWatchView view;
+    Open(&view);
+    ASSERT_EQ(Session->Login(S("127.0.0.1"), Password), 1);
+    ASSERT_TRUE(Session->RefreshTournament());
+    EXPECT_EQ(view.Finished, 2);
+    EXPECT_EQ(view.Loading, 1);
+    EXPECT_EQ(view.Loads, 1);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(view.Progress.empty());
+    EXPECT_GT(view.Progress.back().second, 0);
+    EXPECT_EQ(view.Progress.back().first, view.Progress.back().second);
+
+    TPlannerTestServer::TAnswer slow = SnapshotAnswer();
+    slow.DelayMs = 300;
+    Planner.ScriptOnce(S("SENDTOURNAMENTINFO"), slow);
+    QTimer::singleShot(50, [&view] {
+        if (view.Control)
+            view.Control->Cancel();
+    });
+    view.Log.clear();
+    EXPECT_FALSE(Session->RefreshTournament());
+    EXPECT_TRUE(Session->LastRefreshCancelled());
+    EXPECT_EQ(view.Loads, 1);
+    EXPECT_EQ(Session->Tournament().Matches().Count(), 3);
+    EXPECT_EQ(view.Log,
+              (QStringList{S("Refresh Tournament - ERROR"),
+                           S("server 127.0.0.1 port %1: cancelled").arg(Planner.Port())}));
+    Session.reset();
 }
 
 } // namespace
