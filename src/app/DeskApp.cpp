@@ -1,6 +1,7 @@
 #include "app/DeskApp.h"
 
 #include "app/LoginDialog.h"
+#include "app/PendingChangesWindow.h"
 #include "app/RZCfg.h"
 #include "core/Clock.h"
 #include "core/KestroError.h"
@@ -8,6 +9,7 @@
 #include "desk/DeskDialogs.h"
 #include "desk/DeskImages.h"
 #include "desk/DeskStatusBar.h"
+#include "desk/ExchangeProgress.h"
 #include "desk/FlagImages.h"
 #include "desk/KestroListview.h"
 #include "desk/MainWindow.h"
@@ -45,8 +47,54 @@ public:
     }
     void WriteLog(const QString& line) override { FApp.WriteLog(line); }
 
+    // The lists and the strip let go of the old tournament only now that a
+    // complete reply is in hand; a failed or cancelled request never gets here.
+    void BeginLoad() override {
+        W().BeginTournamentLoad();
+        if (FApp.FPendingWindow)
+            FApp.FPendingWindow->SetLoading(true);
+    }
+    void EndLoad() override {
+        W().EndTournamentLoad();
+        if (FApp.FPendingWindow)
+            FApp.FPendingWindow->SetLoading(false);
+    }
+
+    void ExchangeStarted(TExchangeControl& control) override {
+        FApp.FExchange = &control;
+        if (TfrmLogin* login = LoginDialog())
+            login->SetBusy(true);
+        else
+            FApp.FProgress->Start(QApplication::translate("TDeskApp", "Asking the planner for "
+                                                                      "the tournament..."),
+                                  ProgressDelayMs);
+    }
+    void ExchangeProgress(qint64 received, qint64 total) override {
+        if (TfrmLogin* login = LoginDialog())
+            login->SetProgress(TfrmExchangeProgress::ProgressText(received, total));
+        else
+            FApp.FProgress->SetProgress(received, total);
+    }
+    void ExchangeFinished() override {
+        FApp.FExchange = nullptr;
+        if (TfrmLogin* login = LoginDialog())
+            login->SetBusy(false);
+        else
+            FApp.FProgress->SetCancellable(false);
+    }
+    void ExchangeLoading() override { FApp.FProgress->SetLoading(); }
+
+    void PendingChangesChanged() override {
+        if (FApp.FPendingWindow)
+            FApp.FPendingWindow->ScheduleReload();
+    }
+
 private:
+    // A refresh shows its box only when it takes longer than this.
+    static constexpr int ProgressDelayMs = 300;
+
     TfrmMain& W() { return FApp.Window(); }
+    TfrmLogin* LoginDialog() { return FApp.FLoggingIn ? FApp.FLoginDialog : nullptr; }
     TDeskApp& FApp;
 };
 
@@ -105,12 +153,22 @@ void TDeskApp::Start() {
     FWindow->SetupMatchColumns();
     FWindow->UpdateCaption();
 
+    FProgress = new TfrmExchangeProgress(FWindow.get());
+    QObject::connect(FProgress, &TfrmExchangeProgress::Cancelled, FWindow.get(),
+                     [this] { CancelExchange(); });
+
     QObject::connect(FWindow.get(), &TfrmMain::LoginRequested, FWindow.get(), [this] { Login(); });
     QObject::connect(FWindow.get(), &TfrmMain::RefreshRequested, FWindow.get(),
                      [this] { RefreshTournament(); });
     QObject::connect(FWindow.get(), &TfrmMain::RetryRequested, FWindow.get(),
                      [this] { FSession->Retry(); });
+    QObject::connect(FWindow.get(), &TfrmMain::PendingChangesRequested, FWindow.get(),
+                     [this] { ShowPendingChanges(); });
     QObject::connect(FWindow.get(), &TfrmMain::Closing, FWindow.get(), [this] { Close(); });
+    QObject::connect(FWindow.get(), &TfrmMain::CloseWhileBusy, FWindow.get(), [this] {
+        FCloseWhenDone = true;
+        CancelExchange();
+    });
     FStarted = true;
 }
 
@@ -121,26 +179,55 @@ void TDeskApp::ShowStartupProblems() {
 }
 
 int TDeskApp::DoLogin(const QString& server, const QString& password) {
-    return FSession->Login(server, password);
+    struct TBusy {
+        TDeskApp& App;
+        explicit TBusy(TDeskApp& app) : App(app) { App.FBusy = App.FLoggingIn = true; }
+        ~TBusy() { App.FBusy = App.FLoggingIn = false; }
+    };
+    int code = 0;
+    {
+        const TBusy busy(*this);
+        code = FSession->Login(server, password);
+    }
+    // Why the last attempt of this dialog failed; logged when it closes.
+    FLoginFailure = code == 1 ? QString() : FSession->LastFailure();
+    if (FQuitting) {
+        FinishQuit();
+        return TDeskSession::LoginCancelled;
+    }
+    return code;
 }
 
 void TDeskApp::Login() {
+    if (FBusy || FQuitting)
+        return;
     TfrmLogin dialog(
         FConfiguration, [this](const QString& s, const QString& p) { return DoLogin(s, p); },
         FWindow.get());
-    if (TDeskDialogs::Exec(dialog) == QDialog::Accepted) {
+    QObject::connect(&dialog, &TfrmLogin::CancelRequested, &dialog, [this] { CancelExchange(); });
+    FLoginDialog = &dialog;
+    FLoginFailure.clear();
+    const int result = TDeskDialogs::Exec(dialog);
+    FLoginDialog = nullptr;
+    if (result == QDialog::Accepted) {
         WriteLog(QStringLiteral("Login OK"));
-        RefreshTournament();
+        if (!FQuitting)
+            RefreshTournament();
     } else {
         WriteLog(QStringLiteral("Login FAILED"));
+        // A dead server or a bad one, for whoever reads the log.
+        if (!FLoginFailure.isEmpty())
+            WriteLog(FLoginFailure);
     }
 }
 
 bool TDeskApp::RefreshTournament() {
-    FWindow->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (FBusy || FQuitting || !FStarted)
+        return false;
+    FBusy = true;
+    FWindow->SetBusy(true);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     FWindow->repaint();
-    FWindow->BeginTournamentLoad();
     bool ok = false;
     QString loadError;
     try {
@@ -150,20 +237,81 @@ bool TDeskApp::RefreshTournament() {
     } catch (const std::exception& e) {
         loadError = QString::fromLocal8Bit(e.what());
     }
-    FWindow->EndTournamentLoad();
+    FProgress->Finish();
+    // The session closes every load it opens; a window still loading here
+    // would keep its lists reset for good.
+    if (FWindow->Loading())
+        FWindow->EndTournamentLoad();
+    const bool failed = !ok && loadError.isEmpty();
     // A request that failed is reported while the window still waits; an
-    // error of the load itself once the window is usable again.
-    if (!ok && loadError.isEmpty())
+    // error of the load itself once the window is usable again. A cancelled
+    // one was the operator's own doing, and a quit says nothing more.
+    if (failed && !FSession->LastRefreshCancelled() && !FQuitting)
         TDeskDialogs::Error(nullptr, QStringLiteral("Error"));
     QApplication::restoreOverrideCursor();
-    FWindow->setEnabled(true);
-    if (!loadError.isEmpty())
+    FWindow->SetBusy(false);
+    FBusy = false;
+    if (!loadError.isEmpty() && !FQuitting)
         TDeskDialogs::Error(FWindow.get(), loadError);
+    if (FQuitting)
+        FinishQuit();
+    else if (FCloseWhenDone)
+        QMetaObject::invokeMethod(FWindow.get(), &QWidget::close, Qt::QueuedConnection);
+    FCloseWhenDone = false;
     return ok && loadError.isEmpty();
 }
 
+void TDeskApp::CancelExchange() {
+    if (FExchange)
+        FExchange->Cancel();
+}
+
+void TDeskApp::ShowPendingChanges() {
+    if (!FStarted)
+        return;
+    if (!FPendingWindow) {
+        FPendingWindow = new TfrmPendingChanges(*FSession, FWindow.get());
+        FPendingWindow->OnRefresh = [this] { return RefreshAfterDiscard(); };
+    }
+    FPendingWindow->Reload();
+    FPendingWindow->show();
+    FPendingWindow->raise();
+    FPendingWindow->activateWindow();
+}
+
+TfrmPendingChanges* TDeskApp::PendingChangesWindow() const {
+    return FPendingWindow;
+}
+
+bool TDeskApp::RefreshAfterDiscard() {
+    if (FBusy || FQuitting || FSession->TournamentCode().isEmpty())
+        return false;
+    return RefreshTournament();
+}
+
+void TDeskApp::RequestQuit() {
+    if (FQuitting)
+        return;
+    FQuitting = true;
+    // The request's own caller finishes the quit once it has returned: the
+    // session's wait for it is an event loop that must end first.
+    if (FSession && FSession->ExchangeRunning()) {
+        FSession->CancelExchange();
+        return;
+    }
+    FinishQuit();
+}
+
+void TDeskApp::FinishQuit() {
+    if (FQuitDone)
+        return;
+    FQuitDone = true;
+    if (OnQuit)
+        OnQuit();
+}
+
 void TDeskApp::EditTeamMatch(TMatch* match) {
-    if (!FWindow->OnEditTeamMatch)
+    if (!FWindow->OnEditTeamMatch || FBusy)
         return;
     FWindow->OnEditTeamMatch(match);
     FSession->Tournament().InitIsPlaying();
@@ -187,6 +335,8 @@ void TDeskApp::Shutdown() {
     FSession->Shutdown();
     FConfiguration.Save();
     WriteLog(TfrmMain::Title() + QStringLiteral(" Stopped"));
+    if (FPendingWindow)
+        delete FPendingWindow.data();
     FWindow->SetTournament(nullptr);
     FSession.reset();
     FView.reset();

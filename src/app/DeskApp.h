@@ -2,14 +2,20 @@
 
 #include "app/ActivityLog.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TConfiguration;
 class TDeskSession;
+class TExchangeControl;
+class TfrmExchangeProgress;
+class TfrmLogin;
 class TfrmMain;
+class TfrmPendingChanges;
 class TMatch;
 
 struct TDeskOptions {
@@ -42,16 +48,36 @@ public:
     const QStringList& StartupProblems() const { return FStartupProblems; }
     void ShowStartupProblems();
 
-    // "Login": the dialog, then a refresh when it closed with OK.
+    // "Login": the dialog, then a refresh when it closed with OK. Does
+    // nothing while a login or refresh runs.
     void Login();
     // Requests and loads the snapshot with the window disabled and a busy
-    // cursor; shows "Error" when the request fails. False on failure.
+    // cursor, its progress and a Cancel button in a box of their own; shows
+    // "Error" when the request fails (not when it was cancelled). False on
+    // failure, on cancel, and at once while a login or refresh runs: what
+    // the window receives meanwhile never starts a second one.
     bool RefreshTournament();
+    // A login or refresh is under way.
+    bool Busy() const { return FBusy; }
+    // Abandons the running login or refresh (its Cancel button).
+    void CancelExchange();
+    // "Pending Changes...": the one window listing what the planner has
+    // not taken over yet, opened or raised.
+    void ShowPendingChanges();
+    TfrmPendingChanges* PendingChangesWindow() const;
+    TfrmExchangeProgress* ExchangeProgress() const { return FProgress; }
     // The window closes: the tournament is cleared and the views emptied.
     void Close();
     // Stops the sender, saves the configuration, logs the stop and frees
     // the network component and the tournament. Idempotent.
     void Shutdown();
+
+    // The program is asked to end (a signal): a running login or refresh
+    // is cancelled first, then OnQuit runs once, after the request has
+    // returned, so the caller may end every event loop. Shutdown follows.
+    void RequestQuit();
+    bool QuitRequested() const { return FQuitting; }
+    std::function<void()> OnQuit;
 
     void WriteLog(const QString& message) const { FLog.WriteLog(message); }
 
@@ -66,6 +92,9 @@ private:
 
     void EditTeamMatch(TMatch* match);
     int DoLogin(const QString& server, const QString& password);
+    // Refresh after a discarded change; false when none ran or it failed.
+    bool RefreshAfterDiscard();
+    void FinishQuit();
 
     TConfiguration& FConfiguration;
     TDeskOptions FOptions;
@@ -77,4 +106,18 @@ private:
     std::unique_ptr<TView> FView;
     std::unique_ptr<TDeskSession> FSession;
     bool FStarted = false;
+    // A login or refresh of ours runs; FLoginDialog is the dialog whose
+    // login it is (its own controls show it), else the progress box does.
+    bool FBusy = false;
+    TfrmLogin* FLoginDialog = nullptr;
+    // Server, port and cause of the open login dialog's last failed attempt.
+    QString FLoginFailure;
+    bool FLoggingIn = false;
+    TExchangeControl* FExchange = nullptr;
+    TfrmExchangeProgress* FProgress = nullptr;
+    QPointer<TfrmPendingChanges> FPendingWindow;
+    bool FQuitting = false;
+    bool FQuitDone = false;
+    // The window was closed during a refresh: closed again once it is over.
+    bool FCloseWhenDone = false;
 };

@@ -42,6 +42,10 @@ TfrmLogin::TfrmLogin(TConfiguration& configuration, TLogin login, QWidget* paren
     FOk->setDefault(true);
     FCancel = new QPushButton(tr("Cancel"), this);
     FCancel->setObjectName(QStringLiteral("Button1"));
+    FStatus = new QLabel(this);
+    FStatus->setObjectName(QStringLiteral("lblStatus"));
+    // Its line is kept while empty, so the fixed dialog does not jump.
+    FStatus->setMinimumHeight(FStatus->fontMetrics().height());
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(8);
@@ -59,10 +63,11 @@ TfrmLogin::TfrmLogin(TConfiguration& configuration, TLogin login, QWidget* paren
     layout->setSpacing(14);
     layout->addLayout(fields);
     layout->addStretch(1);
+    layout->addWidget(FStatus);
     layout->addLayout(buttons);
 
     connect(FOk, &QPushButton::clicked, this, &TfrmLogin::Button2Click);
-    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FCancel, &QPushButton::clicked, this, &TfrmLogin::reject);
 
     FServer->setText(FConfiguration.RZServer());
     // A fixed border: the dialog keeps its size.
@@ -76,12 +81,49 @@ void TfrmLogin::showEvent(QShowEvent* event) {
 }
 
 void TfrmLogin::Button2Click() {
+    if (FBusy)
+        return;
     const QString server = FServer->text();
     const int code = FLogin ? FLogin(server, FPassword->text()) : 2;
+    SetBusy(false);
     if (code == 1) {
         FConfiguration.SetRZServer(server);
         accept();
         return;
     }
+    // Abandoned by the operator: nothing to explain, the dialog stays.
+    if (code == TDeskSession::LoginCancelled)
+        return;
     TDeskDialogs::Message(this, TMessageKind::Error, TDeskSession::LoginErrorText(code));
+}
+
+void TfrmLogin::SetBusy(bool busy) {
+    if (busy == FBusy)
+        return;
+    FBusy = busy;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{FServerLabel, FPasswordLabel, FServer, FPassword, FOk})
+        w->setEnabled(!busy);
+    FStatus->setText(busy ? tr("Logging in...") : QString());
+    if (busy) {
+        FCancel->setFocus();
+    } else if (isVisible()) {
+        FPassword->setFocus();
+        FPassword->selectAll();
+    }
+}
+
+void TfrmLogin::SetProgress(const QString& text) {
+    if (FBusy && !text.isEmpty())
+        FStatus->setText(text);
+}
+
+void TfrmLogin::reject() {
+    // The dialog cannot close under its own request: Cancel abandons the
+    // request, and the dialog stays for another try or another Cancel.
+    if (FBusy) {
+        emit CancelRequested();
+        return;
+    }
+    QDialog::reject();
 }

@@ -27,8 +27,10 @@ bool PortOption(const QCommandLineParser& parser, const QString& name, int min, 
     return true;
 }
 
-// SIGINT and SIGTERM (Ctrl+C, the demo script stopping) close the desk as
-// its window would: the handler only writes a byte, the event loop quits.
+// SIGINT and SIGTERM (Ctrl+C, the demo script stopping) end the desk as
+// closing its window would: the handler only writes a byte; the event loop
+// that runs then (the main one, a message box's, or the wait for a login or
+// refresh) reads it and asks the desk to quit.
 int SignalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
@@ -36,16 +38,15 @@ void OnSignal(int) {
     [[maybe_unused]] const ssize_t n = ::write(SignalPipe[1], &byte, 1);
 }
 
-void QuitOnSignals(QApplication& app) {
+void QuitOnSignals(QApplication& app, TDeskApp& desk) {
     if (::pipe(SignalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier, &desk] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(SignalPipe[0], &byte, 1);
         notifier->setEnabled(false);
-        QApplication::closeAllWindows();
-        QApplication::quit();
+        desk.RequestQuit();
     });
     struct sigaction action = {};
     action.sa_handler = OnSignal;
@@ -81,13 +82,21 @@ int main(int argc, char* argv[]) {
         !PortOption(parser, pushPort, 0, options.PushPort))
         return 2;
 
-    QuitOnSignals(app);
     TConfiguration configuration;
     TDeskApp desk(configuration, options);
+    // Ends every event loop at once, nested ones (a modal box, a dialog)
+    // included; a loop started after it returns at once too, until the
+    // main one would run, which is then not started at all.
+    desk.OnQuit = [] { QCoreApplication::exit(0); };
+    QuitOnSignals(app, desk);
     desk.Start();
     desk.Window().show();
     desk.ShowStartupProblems();
-    const int result = app.exec();
+    int result = 0;
+    if (!desk.QuitRequested())
+        result = app.exec();
+    if (desk.Window().isVisible())
+        desk.Window().close();
     desk.Shutdown();
     return result;
 }

@@ -69,6 +69,15 @@ void TfrmMain::BuildMenus() {
     addToolBar(FToolBar);
     FToolBar->hide();
 
+    // The toolbar stays hidden; its Refresh is reached through this menu.
+    QMenu* tournament = menuBar()->addMenu(tr("&Tournament"));
+    tournament->setObjectName(QStringLiteral("mnuTournament"));
+    tournament->addAction(FTournamentRefresh);
+    tournament->addSeparator();
+    FPendingChanges = tournament->addAction(tr("Pending Changes..."));
+    FPendingChanges->setObjectName(QStringLiteral("dxBarBtnTournamentPendingChanges"));
+    connect(FPendingChanges, &QAction::triggered, this, &TfrmMain::PendingChangesRequested);
+
     FCourtPopup = new QMenu(this);
     FCourtPopup->setObjectName(QStringLiteral("PopupCourtoverview"));
     FFreeCourt = FCourtPopup->addAction(tr("Free Court"));
@@ -87,6 +96,7 @@ void TfrmMain::BuildLayout() {
 
     FWarning = new TWarningBar(&FSmall, central);
     connect(FWarning, &TWarningBar::Retry, this, &TfrmMain::RetryRequested);
+    connect(FWarning, &TWarningBar::Details, this, &TfrmMain::PendingChangesRequested);
 
     FCourts = new TCourtOverview(central);
     FCourts->setObjectName(QStringLiteral("CourtOverview1"));
@@ -236,6 +246,11 @@ void TfrmMain::SetConnectionImage(int index) {
     FStatus->SetConnectionImage(index);
 }
 
+void TfrmMain::SetBusy(bool busy) {
+    FBusy = busy;
+    setEnabled(!busy);
+}
+
 void TfrmMain::BeginTournamentLoad() {
     FCourts->ResetHover();
     FCourts->SetLocation(nullptr);
@@ -297,7 +312,7 @@ QString TfrmMain::CourtHintText(const TCourt* court) {
 }
 
 void TfrmMain::EditMatch(TKestroListview* list) {
-    if (!OnEditTeamMatch || !list->ListModel())
+    if (FBusy || !OnEditTeamMatch || !list->ListModel())
         return;
     auto* model = static_cast<TMatchListModel*>(list->ListModel());
     const int row = list->ItemIndex();
@@ -319,7 +334,7 @@ void TfrmMain::EditMatch(TKestroListview* list) {
 
 void TfrmMain::CourtClicked() {
     const TCourt* court = FCourts->MouseCourt();
-    if (!court || !court->SubMatch())
+    if (FBusy || !court || !court->SubMatch())
         return;
     const TMatch* match = court->SubMatch()->Match();
     TMatchListModel* model = FLists->Model(0);
@@ -338,12 +353,22 @@ void TfrmMain::CourtClicked() {
 }
 
 void TfrmMain::CourtContextMenu(const QPoint& pos) {
+    if (FBusy)
+        return;
     FCourtOverviewPos = pos;
     FFreeCourt->setEnabled(bool(OnFreeCourt));
     FCourtPopup->popup(FCourts->mapToGlobal(pos));
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // The tournament must not be cleared under a request that may still
+    // load into it: the request is cancelled first, and the owner closes
+    // the window again once it has returned.
+    if (FBusy) {
+        event->ignore();
+        emit CloseWhileBusy();
+        return;
+    }
     emit Closing();
     QMainWindow::closeEvent(event);
 }

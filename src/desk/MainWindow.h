@@ -47,6 +47,7 @@ public:
     TDeskStatusBar* DeskStatusBar() const { return FStatus; }
     QAction* dxBarBtnReportMatchForms() const { return FMatchForms; }
     QAction* dxBarBtnTournamentRefresh() const { return FTournamentRefresh; }
+    QAction* dxBarBtnTournamentPendingChanges() const { return FPendingChanges; }
     QToolBar* TournamentToolBar() const { return FToolBar; }
     QMenu* PopupCourtoverview() const { return FCourtPopup; }
     QAction* dxBarBtnMatchFreeCourt() const { return FFreeCourt; }
@@ -75,6 +76,12 @@ public:
     // their new counts.
     void BeginTournamentLoad();
     void EndTournamentLoad();
+    bool Loading() const { return FLoading; }
+    // While a request to the planner runs: the window is disabled, and
+    // whatever still reaches it (a double-click already queued, a court
+    // click) opens nothing.
+    void SetBusy(bool busy);
+    bool Busy() const { return FBusy; }
     // Empties the lists and the strip after the tournament was cleared.
     void ClearViews();
 
@@ -97,11 +104,15 @@ signals:
     void LoginRequested();
     void RefreshRequested();
     void RetryRequested();
+    // "Pending Changes..." in the Tournament menu, "Details" on the warning bar.
+    void PendingChangesRequested();
     void MatchFormsRequested();
     // The selected team match of the active list changed (nullptr: none).
     void PlayerMatchesChanged(TMatch* match);
     // The window is closing; the owner clears the tournament.
     void Closing();
+    // The window was asked to close while busy; it stays open.
+    void CloseWhileBusy();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -127,6 +138,7 @@ private:
     TDeskStatusBar* FStatus = nullptr;
     QAction* FMatchForms = nullptr;
     QAction* FTournamentRefresh = nullptr;
+    QAction* FPendingChanges = nullptr;
     QToolBar* FToolBar = nullptr;
     QMenu* FCourtPopup = nullptr;
     QAction* FFreeCourt = nullptr;
@@ -134,5 +146,6 @@ private:
     // Between BeginTournamentLoad and EndTournamentLoad the lists' rows and
     // selection still describe the old tournament.
     bool FLoading = false;
+    bool FBusy = false;
     bool FLoadFilledCombo = false;
 };

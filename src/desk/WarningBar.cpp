@@ -21,13 +21,17 @@ TWarningBar::TWarningBar(const TImageList* smallImages, QWidget* parent) : QWidg
     FLabel->setFont(bold);
     FRetry = new QPushButton(tr("Retry"), this);
     FRetry->setObjectName(QStringLiteral("btnWarningSubmit"));
+    FDetails = new QPushButton(tr("Details"), this);
+    FDetails->setObjectName(QStringLiteral("btnWarningDetails"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 2, 6, 2);
     layout->setSpacing(8);
     layout->addWidget(FPicture);
     layout->addWidget(FLabel, 1);
     layout->addWidget(FRetry);
+    layout->addWidget(FDetails);
     connect(FRetry, &QPushButton::clicked, this, &TWarningBar::Retry);
+    connect(FDetails, &QPushButton::clicked, this, &TWarningBar::Details);
     hide();
 }
 

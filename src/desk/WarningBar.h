@@ -7,7 +7,8 @@ class QPushButton;
 class TImageList;
 class TImageListPicture;
 
-// The bar that says changes could not be delivered, with "Retry".
+// The bar that says changes could not be delivered, with "Retry" and
+// "Details" (the list of what waits).
 class TWarningBar : public QWidget {
     Q_OBJECT
 public:
@@ -17,9 +18,11 @@ public:
     void ShowWarning(const QString& text);
     QLabel* lblWarning() const { return FLabel; }
     QPushButton* btnWarningSubmit() const { return FRetry; }
+    QPushButton* btnWarningDetails() const { return FDetails; }
 
 signals:
     void Retry();
+    void Details();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,4 +31,5 @@ private:
     TImageListPicture* FPicture;
     QLabel* FLabel;
     QPushButton* FRetry;
+    QPushButton* FDetails;
 };

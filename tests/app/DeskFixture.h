@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+class TMatch;
+class TSubMatch;
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -89,6 +92,16 @@ protected:
 
     // The activity log's lines.
     QStringList LogLines() const;
+
+    // After a login: a rubber with players and a score that the planner
+    // refused on its own, then a team match on a court that waits because
+    // the planner takes no updates any more (its connections close).
+    struct TPendingPair {
+        TSubMatch* Refused = nullptr;
+        TMatch* Waiting = nullptr;
+        QString Message;
+    };
+    TPendingPair MakeRefusedAndWaiting();
 
     TStillWallClock FClock{Now()};
     QTemporaryDir FTemp;

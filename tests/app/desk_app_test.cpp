@@ -129,7 +129,13 @@ TEST_F(DeskApp, AWrongPasswordStaysInTheDialogAndIsLoggedOnlyWhenItCloses) {
     EXPECT_EQ(FMessages[0].Kind, TMessageKind::Error);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(linesWhileOpen, QStringList{S("Orvane Network Started")});
-    EXPECT_EQ(Messages(LogLines()).last(), S("Login FAILED"));
+    // "Login FAILED", then the server, the port and the cause of the last attempt.
+    const QStringList lines = Messages(LogLines());
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], S("Login FAILED"));
+    EXPECT_TRUE(lines.last().startsWith(S("server 127.0.0.1 port ")) &&
+                lines.last().endsWith(S(": result 3")))
+        << lines.last().toStdString();
     // The wrong password and its server do not become the session's.
     EXPECT_TRUE(FDesk->Session().Base().Password().isEmpty());
     EXPECT_TRUE(FDesk->Session().Base().ServerName().isEmpty());
@@ -154,6 +160,7 @@ TEST_F(DeskApp, EveryWayOfLeavingTheDialogButOkLogsLoginFailedAndSendsNothing) {
     }
     const QStringList messages = Messages(LogLines());
     EXPECT_EQ(messages.count(S("Login FAILED")), 3);
+    EXPECT_EQ(messages.last(), S("Login FAILED")); // no attempt, no cause
     EXPECT_TRUE(FPlanner.Requests().empty());
 }
 
@@ -212,7 +219,11 @@ TEST_F(DeskApp, AFailedRefreshKeepsTheTournamentAndSaysError) {
     EXPECT_FALSE(FDesk->RefreshTournament());
     ASSERT_EQ(FMessages.size(), 1u);
     EXPECT_EQ(FMessages[0].Text, S("Error"));
-    EXPECT_EQ(Messages(LogLines()).last(), S("Refresh Tournament - ERROR"));
+    // The ERROR line, then the session's line naming server, port and cause.
+    const QStringList messages = Messages(LogLines());
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_EQ(messages[messages.size() - 2], S("Refresh Tournament - ERROR"));
+    EXPECT_TRUE(messages.last().startsWith(S("server 127.0.0.1 port ")));
     EXPECT_EQ(Rows(0), scheduled);
     EXPECT_EQ(Window().MatchLists()->SelectedMatch(), selected);
     EXPECT_TRUE(Window().isEnabled());
@@ -269,8 +280,9 @@ TEST_F(DeskApp, AfterAReloadThePanelAndTheComboDescribeTheNewTournament) {
         if (later->GetItemAsInteger(m, u"ID") == id)
             later->AddIntegerItem(m, S("Winner"), 1);
     const QByteArray body = Gzip::Compress(later->SaveToBytes());
-    FPlanner.Script(S("SENDTOURNAMENTINFO"),
-                    TPlannerTestServer::Raw(RZMCFraming::LengthPrefix(quint32(body.size())) + body));
+    FPlanner.Script(
+        S("SENDTOURNAMENTINFO"),
+        TPlannerTestServer::Raw(RZMCFraming::LengthPrefix(quint32(body.size())) + body));
     ASSERT_TRUE(FDesk->RefreshTournament());
     ASSERT_NE(Tournament().Matches().ItemByID(id), nullptr);
     ASSERT_TRUE(Tournament().Matches().ItemByID(id)->IsFinished());

@@ -5,8 +5,10 @@
 #include "DeskFixture.h"
 
 #include "app/LoginDialog.h"
+#include "app/PendingChangesWindow.h"
 #include "desk/CourtHintWindow.h"
 #include "desk/CourtOverview.h"
+#include "desk/ExchangeProgress.h"
 #include "desk/ImageList.h"
 #include "desk/KestroComboBoxEx.h"
 #include "desk/SearchBar.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTableWidget>
 
 namespace {
 
@@ -49,6 +52,38 @@ TEST_F(DeskFixture, ScreenshotOfTheLoginDialog) {
     dialog.show();
     QTest::keyClicks(dialog.edtPassword(), QStringLiteral("secret"));
     ASSERT_TRUE(dialog.grab().save(ShotPath(QStringLiteral("login"))));
+}
+
+// A waiting and a refused change, the warning bar that the refusal shows
+// on the main window, and the box of a refresh under way.
+TEST_F(DeskFixture, ScreenshotOfThePendingChangesWindow) {
+    StartDesk();
+    ASSERT_TRUE(LoginWith(Password()));
+    ASSERT_NE(MakeRefusedAndWaiting().Refused, nullptr);
+    FDesk->Window().dxBarBtnTournamentPendingChanges()->trigger();
+    TfrmPendingChanges* window = FDesk->PendingChangesWindow();
+    ASSERT_NE(window, nullptr);
+    window->lvChanges()->selectRow(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(window->grab().save(ShotPath(QStringLiteral("pending-changes"))));
+    FDesk->Window().resize(1074, 700);
+    ASSERT_TRUE(FDesk->Window().grab().save(ShotPath(QStringLiteral("main-window-refused"))));
+
+    TfrmExchangeProgress* box = FDesk->ExchangeProgress();
+    box->Start(QStringLiteral("Asking the planner for the tournament..."), 0);
+    box->SetProgress(1258291, 8808038);
+    QApplication::processEvents();
+    ASSERT_TRUE(box->grab().save(ShotPath(QStringLiteral("refresh-progress"))));
+    box->Finish();
+
+    // The login dialog while its request runs.
+    TfrmLogin login(
+        FConfiguration, [](const QString&, const QString&) { return 1; }, &FDesk->Window());
+    login.show();
+    login.SetBusy(true);
+    login.SetProgress(TfrmExchangeProgress::ProgressText(2048, 4096));
+    ASSERT_TRUE(login.grab().save(ShotPath(QStringLiteral("login-busy"))));
+    login.SetBusy(false);
 }
 
 // Every picture of the small and large image lists with its index, on a

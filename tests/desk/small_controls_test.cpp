@@ -3,6 +3,7 @@
 #include "support/FixedClock.h"
 #include "core/KestroError.h"
 #include "desk/DeskImages.h"
+#include "desk/ExchangeProgress.h"
 #include "desk/ImageList.h"
 #include "desk/ImageListPicture.h"
 #include "desk/IntegerList.h"
@@ -151,4 +152,27 @@ TEST_F(SmallControls, EveryNamedImageIndexHasAPicture) {
         EXPECT_TRUE(painted(small, i)) << "small " << i;
     for (int i : largeIndexes)
         EXPECT_TRUE(painted(large, i)) << "large " << i;
+}
+
+// The texts the box shows, by what is known of the reply.
+TEST(ExchangeProgressText, ReceivedOfTheAnnouncedTotal) {
+    struct Case {
+        const char* name;
+        qint64 received, total;
+        const char* text;
+    } const cases[] = {
+        {"nothing yet", 0, -1, ""},
+        {"total unknown", 1536, -1, "Receiving 1.5 kB"},
+        {"bytes", 0, 800, "Receiving 0 bytes of 800 bytes"},
+        {"megabytes", 1258291, 8808038, "Receiving 1.2 MB of 8.4 MB"},
+        {"complete", 8808038, 8808038, "Receiving 8.4 MB of 8.4 MB"},
+        {"never past the total", 900, 800, "Receiving 800 bytes of 800 bytes"},
+    };
+    const QLocale was;
+    QLocale::setDefault(QLocale::c());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TfrmExchangeProgress::ProgressText(c.received, c.total), S(c.text));
+    }
+    QLocale::setDefault(was);
 }
