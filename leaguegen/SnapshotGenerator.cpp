@@ -86,7 +86,8 @@ std::vector<std::pair<int, int>> RoundPairs(int n, int r) {
 
 class TSnapshotBuilder {
 public:
-    explicit TSnapshotBuilder(TSnapshotSize size) : FShape(SnapshotShape(size)), FRandom(kFirstState) {}
+    explicit TSnapshotBuilder(TSnapshotSize size)
+        : FShape(SnapshotShape(size)), FRandom(kFirstState) {}
 
     std::unique_ptr<TRZMCXml> Build();
 
@@ -463,10 +464,21 @@ void TSnapshotBuilder::TeamMatch(int drawId, int round, int home, int away, cons
     x.AddIntegerItem(m, QStringLiteral("Duration"), inPlay ? 0 : FRandom.Between(240, 420), 0);
     x.AddIntegerItem(m, QStringLiteral("ScoreStatus"), !inPlay && FRandom.Percent(1) ? 14 : 0, 0);
     x.AddIntegerItem(m, QStringLiteral("Status"), inPlay ? 1 : 2, 0);
-    if (FRandom.Percent(4))
+    if (FRandom.Percent(4)) {
         x.AddStringItem(m, QStringLiteral("Note"), Str(FRandom.Pick(kNotes)));
+        x.AddDateTimeItem(m, QStringLiteral("NoteTimeStamp"), planned + 1.0 / 24.0);
+    }
     x.AddIntegerItem(m, QStringLiteral("Highlight"), FRandom.Percent(5) ? 1 : 0, 0);
     x.AddDateTimeItem(m, QStringLiteral("StartTime"), planned + FRandom.Below(15) / 1440.0);
+    // A few finished matches with penalties, a shoot-out and a printed form,
+    // picked by ID so the random sequence (and the rest of the league)
+    // stays as it was.
+    if (!inPlay && id % 61 == 0) {
+        x.AddIntegerItem(m, QStringLiteral("Team1PenaltyPoints"), 1 + id % 3);
+        x.AddIntegerItem(m, QStringLiteral("Team2PenaltyPointsRubbers"), 2);
+        x.AddIntegerItem(m, QStringLiteral("ShootOutWinner"), 1 + id % 2);
+        x.AddBooleanItem(m, QStringLiteral("MatchFormPrinted"), true);
+    }
     x.AddSet(m, won1, won2, -1);
     x.AddIntegerItem(m, QStringLiteral("From1"), home * 1000);
     x.AddIntegerItem(m, QStringLiteral("From2"), away * 1000);

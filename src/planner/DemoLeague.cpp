@@ -479,6 +479,7 @@ void TBuilder::TeamMatch(int division, int round, int home, int away, int matchN
         x.AddIntegerItem(m, QStringLiteral("Winner"), won1 > won2 ? 1 : won2 > won1 ? 2 : 3);
         x.AddIntegerItem(m, QStringLiteral("Status"), 2);
         x.AddBooleanItem(m, QStringLiteral("ScoreSheetPrinted"), true);
+        x.AddBooleanItem(m, QStringLiteral("MatchFormPrinted"), true);
         x.AddIntegerItem(m, QStringLiteral("Duration"), FRandom.Between(150, 240));
         x.AddDateTimeItem(m, QStringLiteral("StartTime"), planned);
         x.AddSet(m, won1, won2, -1);

@@ -126,6 +126,20 @@ const char* const kVersion2[] = {
     " row_id INTEGER NOT NULL, PRIMARY KEY (revision, table_name, row_id)) WITHOUT ROWID",
 };
 
+// Version 3: values the desk edits that the first layout had no place for.
+// Added columns take their defaults in the rows already stored.
+const char* const kVersion3[] = {
+    "ALTER TABLE matches ADD COLUMN team1_penalty_points INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE matches ADD COLUMN team2_penalty_points INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE matches ADD COLUMN team1_penalty_points_rubbers INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE matches ADD COLUMN team2_penalty_points_rubbers INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE matches ADD COLUMN shoot_out_winner INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE matches ADD COLUMN note_time_stamp REAL NOT NULL DEFAULT 0",
+    "ALTER TABLE matches ADD COLUMN match_form_printed INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE player_matches ADD COLUMN team1_player3_id INTEGER REFERENCES players(id)",
+    "ALTER TABLE player_matches ADD COLUMN team2_player3_id INTEGER REFERENCES players(id)",
+};
+
 void Exec(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql))
@@ -162,15 +176,17 @@ void RunStep(QSqlDatabase& db, int version, const char* const (&statements)[N]) 
 
 } // namespace
 
-void PlannerSchema::Migrate(QSqlDatabase& db) {
+void PlannerSchema::Migrate(QSqlDatabase& db, int target) {
     const int version = UserVersion(db);
     if (version > CurrentVersion)
         throw EPlannerError(QStringLiteral("The database was written by a newer planner "
                                            "(schema version %1, this one knows %2)")
                                 .arg(version)
                                 .arg(CurrentVersion));
-    if (version < 1)
+    if (version < 1 && target >= 1)
         RunStep(db, 1, kVersion1);
-    if (version < 2)
+    if (version < 2 && target >= 2)
         RunStep(db, 2, kVersion2);
+    if (version < 3 && target >= 3)
+        RunStep(db, 3, kVersion3);
 }

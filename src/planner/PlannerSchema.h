@@ -8,11 +8,12 @@ class QSqlDatabase;
 namespace PlannerSchema {
 
 // The version this build writes; PRAGMA user_version records it per file.
-inline constexpr int CurrentVersion = 2;
+inline constexpr int CurrentVersion = 3;
 
-// Brings a fresh or older database up to CurrentVersion, one step per
-// version, each in its own transaction. Throws EPlannerError for a file
-// written by a newer build or a step that fails.
-void Migrate(QSqlDatabase& db);
+// Brings a fresh or older database up to `target` (CurrentVersion but for
+// tests that need a file as an older build wrote it), one step per version,
+// each in its own transaction. Throws EPlannerError for a file written by a
+// newer build or a step that fails.
+void Migrate(QSqlDatabase& db, int target = CurrentVersion);
 
 } // namespace PlannerSchema

@@ -266,34 +266,50 @@ std::vector<TEntityTable> Build() {
                   Date("StartTime", "start_time"),
                   Int("Ranking", "ranking"),
                   Int("From1", "from1"),
-                  Int("From2", "from2")},
+                  Int("From2", "from2"),
+                  Int("Team1PenaltyPoints", "team1_penalty_points"),
+                  Int("Team2PenaltyPoints", "team2_penalty_points"),
+                  Int("Team1PenaltyPointsRubbers", "team1_penalty_points_rubbers"),
+                  Int("Team2PenaltyPointsRubbers", "team2_penalty_points_rubbers"),
+                  Int("ShootOutWinner", "shoot_out_winner"),
+                  Date("NoteTimeStamp", "note_time_stamp"),
+                  Bool("MatchFormPrinted", "match_form_printed")},
                  3,
                  [](TRZMCXml& x, TXMLNode* t, const QVariant* v) {
                      return x.AddMatch(t, I(v, 0), I(v, 1), I(v, 2));
                  },
                  S("match_sets"),
                  S("match_id")});
-    e.push_back(
-        {S("PlayerMatches"),
-         S("PlayerMatch"),
-         S("player_matches"),
-         true,
-         {Id(), Ref("TeamMatchID", "team_match_id", "matches"), Int("MatchTypeID", "match_type_id"),
-          Int("MatchTypeNo", "match_type_no"), Ref("Team1Player1ID", "team1_player1_id", "players"),
-          Ref("Team1Player2ID", "team1_player2_id", "players"),
-          Ref("Team2Player1ID", "team2_player1_id", "players"),
-          Ref("Team2Player2ID", "team2_player2_id", "players"), Int("Winner", "winner"),
-          Int("ScoreStatus", "score_status"), Int("Duration", "duration"),
-          Int("Shuttles", "shuttles"), Int("MatchOrder", "match_order"),
-          Bool("ScoreSheetPrinted", "score_sheet_printed"), Ref("CourtID", "court_id", "courts"),
-          Date("StartTime", "start_time"), Ref("Official1ID", "official1_id", "officials"),
-          Ref("Official2ID", "official2_id", "officials")},
-         4,
-         [](TRZMCXml& x, TXMLNode* t, const QVariant* v) {
-             return x.AddPlayerMatch(t, I(v, 0), I(v, 1), I(v, 2), I(v, 3));
-         },
-         S("player_match_sets"),
-         S("player_match_id")});
+    e.push_back({S("PlayerMatches"),
+                 S("PlayerMatch"),
+                 S("player_matches"),
+                 true,
+                 {Id(),
+                  Ref("TeamMatchID", "team_match_id", "matches"),
+                  Int("MatchTypeID", "match_type_id"),
+                  Int("MatchTypeNo", "match_type_no"),
+                  Ref("Team1Player1ID", "team1_player1_id", "players"),
+                  Ref("Team1Player2ID", "team1_player2_id", "players"),
+                  Ref("Team2Player1ID", "team2_player1_id", "players"),
+                  Ref("Team2Player2ID", "team2_player2_id", "players"),
+                  Ref("Team1Player3ID", "team1_player3_id", "players"),
+                  Ref("Team2Player3ID", "team2_player3_id", "players"),
+                  Int("Winner", "winner"),
+                  Int("ScoreStatus", "score_status"),
+                  Int("Duration", "duration"),
+                  Int("Shuttles", "shuttles"),
+                  Int("MatchOrder", "match_order"),
+                  Bool("ScoreSheetPrinted", "score_sheet_printed"),
+                  Ref("CourtID", "court_id", "courts"),
+                  Date("StartTime", "start_time"),
+                  Ref("Official1ID", "official1_id", "officials"),
+                  Ref("Official2ID", "official2_id", "officials")},
+                 4,
+                 [](TRZMCXml& x, TXMLNode* t, const QVariant* v) {
+                     return x.AddPlayerMatch(t, I(v, 0), I(v, 1), I(v, 2), I(v, 3));
+                 },
+                 S("player_match_sets"),
+                 S("player_match_id")});
     return e;
 }
 

@@ -15,6 +15,7 @@
 #include <climits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace PlannerSql;
@@ -44,6 +45,9 @@ struct TGroup {
     const TEntityTable* Entity = nullptr;
     // Written in this order.
     std::vector<TWritten> Written;
+    // Written only when sent: a desk that knows them always sends them, and
+    // one that does not must not wipe what another desk or an import stored.
+    std::vector<TWritten> Extras;
     // Say which object the desk means: when sent, they must equal what is
     // stored, so a desk holding another tournament's picture changes nothing.
     std::vector<const TItemColumn*> Identity;
@@ -65,19 +69,25 @@ const TItemColumn* ColumnOf(const TEntityTable& e, const char* item) {
 
 TGroup MakeGroup(const char* group, const char* child, const char* noun, const char* table,
                  std::initializer_list<const char*> identity,
-                 std::initializer_list<const char*> written) {
+                 std::initializer_list<const char*> written,
+                 std::initializer_list<const char*> extras) {
     TGroup g{QString::fromLatin1(group),
              QString::fromLatin1(child),
              QString::fromLatin1(noun),
              &EntityOf(QString::fromLatin1(table)),
              {},
+             {},
              {}};
     for (const char* item : identity)
         g.Identity.push_back(ColumnOf(*g.Entity, item));
-    for (const char* item : written) {
+    auto add = [&g](std::vector<TWritten>& to, const char* item) {
         const TItemColumn* c = ColumnOf(*g.Entity, item);
-        g.Written.push_back({c, ValueBounds::Find(g.Entity->Table, c->Column)});
-    }
+        to.push_back({c, ValueBounds::Find(g.Entity->Table, c->Column)});
+    };
+    for (const char* item : written)
+        add(g.Written, item);
+    for (const char* item : extras)
+        add(g.Extras, item);
     return g;
 }
 
@@ -86,12 +96,15 @@ const std::vector<TGroup>& Groups() {
     static const std::vector<TGroup> groups = {
         MakeGroup("Matches", "Match", "team match", "matches", {"DrawID", "PlanningID"},
                   {"Winner", "ScoreStatus", "Duration", "Highlight", "Note", "Status",
-                   "ScoreSheetPrinted", "ReverseHomeAway", "Official1ID", "Official2ID",
-                   "CourtID"}),
+                   "ScoreSheetPrinted", "ReverseHomeAway", "Official1ID", "Official2ID", "CourtID"},
+                  {"Team1PenaltyPoints", "Team2PenaltyPoints", "Team1PenaltyPointsRubbers",
+                   "Team2PenaltyPointsRubbers", "ShootOutWinner", "NoteTimeStamp",
+                   "MatchFormPrinted"}),
         MakeGroup("PlayerMatches", "PlayerMatch", "rubber", "player_matches", {"TeamMatchID"},
                   {"MatchTypeID", "MatchTypeNo", "Team1Player1ID", "Team1Player2ID",
                    "Team2Player1ID", "Team2Player2ID", "Winner", "MatchOrder", "ScoreStatus",
-                   "Duration", "Official1ID", "Official2ID", "CourtID"}),
+                   "Duration", "Official1ID", "Official2ID", "CourtID"},
+                  {"StartTime", "Team1Player3ID", "Team2Player3ID"}),
     };
     return groups;
 }
@@ -103,7 +116,8 @@ struct TSet {
 struct TEntry {
     const TGroup* Group = nullptr;
     int Id = 0;
-    std::vector<QVariant> Values; // one per written item
+    // The columns to set, in order, with their values.
+    std::vector<std::pair<const TWritten*, QVariant>> Values;
     std::vector<TSet> Sets;
 };
 
@@ -267,6 +281,8 @@ QVariant TUpdater::Value(const TXMLNode* n, const TWritten& w) {
     case TItemKind::Ref:
         return Nullable(Ref(n, c.Item, c.RefTable));
     case TItemKind::DateTime:
+        // As an import reads it: a date that does not exist is none.
+        return FX.GetItemAsDateTime(n, c.Item);
     case TItemKind::Money:
         break;
     }
@@ -302,9 +318,12 @@ void TUpdater::ReadEntry(const TGroup& g, const TXMLNode* n, int index) {
                         .arg(sent));
     }
     TEntry e{&g, id, {}, {}};
-    e.Values.reserve(g.Written.size());
+    e.Values.reserve(g.Written.size() + g.Extras.size());
     for (const TWritten& w : g.Written)
-        e.Values.push_back(Value(n, w));
+        e.Values.emplace_back(&w, Value(n, w));
+    for (const TWritten& w : g.Extras)
+        if (FX.GetItem(n, w.Column->Item))
+            e.Values.emplace_back(&w, Value(n, w));
     e.Sets = Sets(n, g.Entity->SetsTable);
     FEntries.push_back(std::move(e));
 }
@@ -345,11 +364,11 @@ void TUpdater::ApplySets(const QString& table, const QString& key, int id,
 void TUpdater::Write(const TEntry& e) {
     const TGroup& g = *e.Group;
     QStringList assignments;
-    for (const TWritten& w : g.Written)
-        assignments << w.Column->Column + QStringLiteral(" = ?");
+    for (const auto& [w, v] : e.Values)
+        assignments << w->Column->Column + QStringLiteral(" = ?");
     QSqlQuery q = Prepare(FDb, QStringLiteral("UPDATE %1 SET %2 WHERE id = ?")
                                    .arg(g.Entity->Table, assignments.join(QStringLiteral(", "))));
-    for (const QVariant& v : e.Values)
+    for (const auto& [w, v] : e.Values)
         q.addBindValue(v);
     q.addBindValue(e.Id);
     Exec(q);

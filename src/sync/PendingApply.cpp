@@ -52,6 +52,16 @@ private:
         m->SetOfficial1(Find(T.Officials(), v.Official1ID, "official", v.ID));
         m->SetOfficial2(Find(T.Officials(), v.Official2ID, "official", v.ID));
         m->SetCourt(Find(T.Courts(), v.CourtID, "court", v.ID));
+        // A change stored before these were copied leaves the loaded ones.
+        if (v.ExtrasKnown) {
+            m->SetTeam1PenaltyPoints(v.Team1PenaltyPoints);
+            m->SetTeam2PenaltyPoints(v.Team2PenaltyPoints);
+            m->SetTeam1PenaltyPointsRubbers(v.Team1PenaltyPointsRubbers);
+            m->SetTeam2PenaltyPointsRubbers(v.Team2PenaltyPointsRubbers);
+            m->SetShootOutWinner(v.ShootOutWinner);
+            m->SetNoteTimeStamp(v.NoteTimeStamp);
+            m->SetMatchFormPrinted(v.MatchFormPrinted);
+        }
         return true;
     }
 
@@ -64,10 +74,15 @@ private:
         TPlayer* p[4];
         for (int i = 0; i < 4; ++i)
             p[i] = Find(T.Players(), v.PlayerIDs[size_t(i)], "player", v.ID);
-        // The third players are not carried by a change; they stay.
+        // A change stored before the third players were copied leaves the
+        // loaded ones.
+        TPlayer* third1 =
+            v.ExtrasKnown ? Find(T.Players(), v.Team1Player3ID, "player", v.ID) : s->Team1Player3();
+        TPlayer* third2 =
+            v.ExtrasKnown ? Find(T.Players(), v.Team2Player3ID, "player", v.ID) : s->Team2Player3();
         s->BeginUpdatePlayers();
-        s->SetTeam1Players(p[0], p[1], s->Team1Player3());
-        s->SetTeam2Players(p[2], p[3], s->Team2Player3());
+        s->SetTeam1Players(p[0], p[1], third1);
+        s->SetTeam2Players(p[2], p[3], third2);
         s->EndUpdatePlayers();
         s->SetScoreArray(v.Scores);
         s->SetWinner(v.Winner);
@@ -77,6 +92,8 @@ private:
         s->SetOfficial1(Find(T.Officials(), v.Official1ID, "official", v.ID));
         s->SetOfficial2(Find(T.Officials(), v.Official2ID, "official", v.ID));
         s->SetCourt(Find(T.Courts(), v.CourtID, "court", v.ID));
+        if (v.ExtrasKnown)
+            s->SetStartTime(v.StartTime);
         return true;
     }
 

@@ -206,16 +206,48 @@ enum {
     StartTime,
     Ranking,
     From1,
-    From2
+    From2,
+    Team1PenaltyPoints,
+    Team2PenaltyPoints,
+    Team1PenaltyPointsRubbers,
+    Team2PenaltyPointsRubbers,
+    ShootOutWinner,
+    NoteTimeStamp,
+    MatchFormPrinted
 };
-constexpr QStringView kNames[] = {
-    u"ID",          u"DrawID",       u"PlanningID",        u"EntryID",
-    u"LinkID",      u"DisplayOrder", u"MatchNr",           u"Round",
-    u"RoundName",   u"PlannedTime",  u"ReverseHomeAway",   u"CourtID",
-    u"LocationID",  u"Winner",       u"ScoreSheetPrinted", u"Official1ID",
-    u"Official2ID", u"Duration",     u"ScoreStatus",       u"Status",
-    u"Note",        u"Highlight",    u"StartTime",         u"Ranking",
-    u"From1",       u"From2"};
+constexpr QStringView kNames[] = {u"ID",
+                                  u"DrawID",
+                                  u"PlanningID",
+                                  u"EntryID",
+                                  u"LinkID",
+                                  u"DisplayOrder",
+                                  u"MatchNr",
+                                  u"Round",
+                                  u"RoundName",
+                                  u"PlannedTime",
+                                  u"ReverseHomeAway",
+                                  u"CourtID",
+                                  u"LocationID",
+                                  u"Winner",
+                                  u"ScoreSheetPrinted",
+                                  u"Official1ID",
+                                  u"Official2ID",
+                                  u"Duration",
+                                  u"ScoreStatus",
+                                  u"Status",
+                                  u"Note",
+                                  u"Highlight",
+                                  u"StartTime",
+                                  u"Ranking",
+                                  u"From1",
+                                  u"From2",
+                                  u"Team1PenaltyPoints",
+                                  u"Team2PenaltyPoints",
+                                  u"Team1PenaltyPointsRubbers",
+                                  u"Team2PenaltyPointsRubbers",
+                                  u"ShootOutWinner",
+                                  u"NoteTimeStamp",
+                                  u"MatchFormPrinted"};
 } // namespace M
 
 void TSnapshotReader::Matches() {
@@ -251,6 +283,13 @@ void TSnapshotReader::Matches() {
         m->SetNote(s.Str(M::Note));
         m->SetHighlight(s.Int(M::Highlight));
         m->SetStartTime(s.Date(M::StartTime));
+        m->SetTeam1PenaltyPoints(s.Int(M::Team1PenaltyPoints));
+        m->SetTeam2PenaltyPoints(s.Int(M::Team2PenaltyPoints));
+        m->SetTeam1PenaltyPointsRubbers(s.Int(M::Team1PenaltyPointsRubbers));
+        m->SetTeam2PenaltyPointsRubbers(s.Int(M::Team2PenaltyPointsRubbers));
+        m->SetShootOutWinner(s.Int(M::ShootOutWinner));
+        m->SetNoteTimeStamp(s.Date(M::NoteTimeStamp));
+        m->SetMatchFormPrinted(s.Bool(M::MatchFormPrinted));
         // A round-robin position node keeps its manual place in the standings.
         if (m->Draw() && m->Draw()->IsRoundRobin() && m->Planning() % 1000 == 0)
             m->AddRankingStats()->SetManualRanking(s.Int(M::Ranking));
@@ -278,7 +317,9 @@ enum {
     CourtID,
     StartTime,
     Official1ID,
-    Official2ID
+    Official2ID,
+    Team1Player3ID,
+    Team2Player3ID
 };
 constexpr QStringView kNames[] = {u"ID",
                                   u"TeamMatchID",
@@ -297,7 +338,9 @@ constexpr QStringView kNames[] = {u"ID",
                                   u"CourtID",
                                   u"StartTime",
                                   u"Official1ID",
-                                  u"Official2ID"};
+                                  u"Official2ID",
+                                  u"Team1Player3ID",
+                                  u"Team2Player3ID"};
 } // namespace R
 
 void TSnapshotReader::SubMatches() {
@@ -329,10 +372,12 @@ void TSnapshotReader::SubMatches() {
         // rubber, and what is saved then must be the whole rubber, with the
         // match type that decides the order.
         r->BeginUpdatePlayers();
-        r->SetTeam1Player1(T.Players().ItemByID(s.Int(R::Team1Player1ID)));
-        r->SetTeam1Player2(T.Players().ItemByID(s.Int(R::Team1Player2ID)));
-        r->SetTeam2Player1(T.Players().ItemByID(s.Int(R::Team2Player1ID)));
-        r->SetTeam2Player2(T.Players().ItemByID(s.Int(R::Team2Player2ID)));
+        r->SetTeam1Players(T.Players().ItemByID(s.Int(R::Team1Player1ID)),
+                           T.Players().ItemByID(s.Int(R::Team1Player2ID)),
+                           T.Players().ItemByID(s.Int(R::Team1Player3ID)));
+        r->SetTeam2Players(T.Players().ItemByID(s.Int(R::Team2Player1ID)),
+                           T.Players().ItemByID(s.Int(R::Team2Player2ID)),
+                           T.Players().ItemByID(s.Int(R::Team2Player3ID)));
         r->EndUpdatePlayers();
     }
 }

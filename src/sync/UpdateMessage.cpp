@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -56,6 +57,15 @@ QJsonObject Encode(const TMatchValues& v) {
     PutOptional(o, "Official1ID", v.Official1ID);
     PutOptional(o, "Official2ID", v.Official2ID);
     PutOptional(o, "CourtID", v.CourtID);
+    if (v.ExtrasKnown) {
+        o.insert(S("Team1PenaltyPoints"), v.Team1PenaltyPoints);
+        o.insert(S("Team2PenaltyPoints"), v.Team2PenaltyPoints);
+        o.insert(S("Team1PenaltyPointsRubbers"), v.Team1PenaltyPointsRubbers);
+        o.insert(S("Team2PenaltyPointsRubbers"), v.Team2PenaltyPointsRubbers);
+        o.insert(S("ShootOutWinner"), v.ShootOutWinner);
+        o.insert(S("NoteTimeStamp"), v.NoteTimeStamp);
+        o.insert(S("MatchFormPrinted"), v.MatchFormPrinted);
+    }
     return o;
 }
 
@@ -77,6 +87,11 @@ QJsonObject Encode(const TSubMatchValues& v) {
     PutOptional(o, "Official1ID", v.Official1ID);
     PutOptional(o, "Official2ID", v.Official2ID);
     PutOptional(o, "CourtID", v.CourtID);
+    if (v.ExtrasKnown) {
+        o.insert(S("StartTime"), v.StartTime);
+        PutOptional(o, "Team1Player3ID", v.Team1Player3ID);
+        PutOptional(o, "Team2Player3ID", v.Team2Player3ID);
+    }
     return o;
 }
 
@@ -112,6 +127,33 @@ public:
         if (!v.isBool())
             Fail(key, "not a boolean");
         return v.toBool();
+    }
+    TDateTime Date(const char* key) const {
+        const QJsonValue v = FO.value(S(key));
+        if (!v.isDouble() || !std::isfinite(v.toDouble()))
+            Fail(key, "not a date-time");
+        return v.toDouble();
+    }
+    bool Has(const char* key) const { return FO.contains(S(key)); }
+    // Whether the row carries the extra items: all of `always` (with any of
+    // `optional`), or none of either, as a row stored before they existed.
+    bool HasExtras(std::initializer_list<const char*> always,
+                   std::initializer_list<const char*> optional) const {
+        bool any = false;
+        bool all = true;
+        for (const char* key : always) {
+            any = any || Has(key);
+            all = all && Has(key);
+        }
+        if (!any)
+            for (const char* key : optional)
+                if (Has(key))
+                    Fail(key, "there without the items stored with it");
+        if (any && !all)
+            for (const char* key : always)
+                if (!Has(key))
+                    Fail(key, "missing");
+        return any;
     }
     QString Str(const char* key) const {
         const QJsonValue v = FO.value(S(key));
@@ -168,6 +210,19 @@ TMatchValues DecodeMatch(const TReader& r) {
     v.Official1ID = r.Optional("Official1ID");
     v.Official2ID = r.Optional("Official2ID");
     v.CourtID = r.Optional("CourtID");
+    v.ExtrasKnown = r.HasExtras({"Team1PenaltyPoints", "Team2PenaltyPoints",
+                                 "Team1PenaltyPointsRubbers", "Team2PenaltyPointsRubbers",
+                                 "ShootOutWinner", "NoteTimeStamp", "MatchFormPrinted"},
+                                {});
+    if (v.ExtrasKnown) {
+        v.Team1PenaltyPoints = r.Int("Team1PenaltyPoints");
+        v.Team2PenaltyPoints = r.Int("Team2PenaltyPoints");
+        v.Team1PenaltyPointsRubbers = r.Int("Team1PenaltyPointsRubbers");
+        v.Team2PenaltyPointsRubbers = r.Int("Team2PenaltyPointsRubbers");
+        v.ShootOutWinner = r.Int("ShootOutWinner");
+        v.NoteTimeStamp = r.Date("NoteTimeStamp");
+        v.MatchFormPrinted = r.Bool("MatchFormPrinted");
+    }
     return v;
 }
 
@@ -187,6 +242,12 @@ TSubMatchValues DecodeSubMatch(const TReader& r) {
     v.Official1ID = r.Optional("Official1ID");
     v.Official2ID = r.Optional("Official2ID");
     v.CourtID = r.Optional("CourtID");
+    v.ExtrasKnown = r.HasExtras({"StartTime"}, {"Team1Player3ID", "Team2Player3ID"});
+    if (v.ExtrasKnown) {
+        v.StartTime = r.Date("StartTime");
+        v.Team1Player3ID = r.Optional("Team1Player3ID");
+        v.Team2Player3ID = r.Optional("Team2Player3ID");
+    }
     return v;
 }
 
@@ -206,6 +267,29 @@ void AddOptional(TRZMCXml& x, TXMLNode* node, const char* item, const std::optio
         x.AddIntegerItem(node, S(item), *id);
 }
 
+// AddDateTimeItem leaves the empty date-time out, which for an extra item
+// would read as "not sent"; the zero date (30 December 1899, midnight) is
+// the same value to every reader and is written out instead.
+void AddDateTime(TRZMCXml& x, TXMLNode* node, const char* item, TDateTime value) {
+    if (value != 0) {
+        x.AddDateTimeItem(node, S(item), value);
+        return;
+    }
+    TXMLNode* i = node->Nodes().Add(S("ITEM"));
+    i->Attributes().AddAttribute(S("ID"), S(item));
+    i->Attributes().AddAttribute(S("TYPE"), S("DateTime"));
+    TXMLNode* d = i->Nodes().Add(S("DATETIME"));
+    const TDateTimeParts p = DateTimeUtils::Decode(0);
+    auto& a = d->Attributes();
+    a.AddAttribute(S("Y"), p.Year);
+    a.AddAttribute(S("MM"), p.Month);
+    a.AddAttribute(S("D"), p.Day);
+    a.AddAttribute(S("H"), p.Hour);
+    a.AddAttribute(S("M"), p.Minute);
+    a.AddAttribute(S("S"), p.Second);
+    a.AddAttribute(S("MS"), p.MilliSecond);
+}
+
 void AddMatch(TRZMCXml& x, TXMLNode* tournament, const TMatchValues& v) {
     TXMLNode* n = x.AddMatch(tournament, v.ID, v.DrawID, v.PlanningID);
     AddPlayedSets(x, n, v.Scores);
@@ -220,6 +304,15 @@ void AddMatch(TRZMCXml& x, TXMLNode* tournament, const TMatchValues& v) {
     AddOptional(x, n, "Official1ID", v.Official1ID);
     AddOptional(x, n, "Official2ID", v.Official2ID);
     AddOptional(x, n, "CourtID", v.CourtID);
+    if (!v.ExtrasKnown)
+        return;
+    x.AddIntegerItem(n, S("Team1PenaltyPoints"), v.Team1PenaltyPoints);
+    x.AddIntegerItem(n, S("Team2PenaltyPoints"), v.Team2PenaltyPoints);
+    x.AddIntegerItem(n, S("Team1PenaltyPointsRubbers"), v.Team1PenaltyPointsRubbers);
+    x.AddIntegerItem(n, S("Team2PenaltyPointsRubbers"), v.Team2PenaltyPointsRubbers);
+    x.AddIntegerItem(n, S("ShootOutWinner"), v.ShootOutWinner);
+    AddDateTime(x, n, "NoteTimeStamp", v.NoteTimeStamp);
+    x.AddBooleanItem(n, S("MatchFormPrinted"), v.MatchFormPrinted);
 }
 
 void AddSubMatch(TRZMCXml& x, TXMLNode* tournament, const TSubMatchValues& v) {
@@ -234,6 +327,11 @@ void AddSubMatch(TRZMCXml& x, TXMLNode* tournament, const TSubMatchValues& v) {
     AddOptional(x, n, "Official1ID", v.Official1ID);
     AddOptional(x, n, "Official2ID", v.Official2ID);
     AddOptional(x, n, "CourtID", v.CourtID);
+    if (!v.ExtrasKnown)
+        return;
+    AddDateTime(x, n, "StartTime", v.StartTime);
+    x.AddIntegerItem(n, S("Team1Player3ID"), v.Team1Player3ID.value_or(0));
+    x.AddIntegerItem(n, S("Team2Player3ID"), v.Team2Player3ID.value_or(0));
 }
 
 void AddCourt(TRZMCXml& x, TXMLNode* tournament, const TCourtValues& v) {
@@ -282,6 +380,13 @@ TMatchValues CopyMatch(const TMatch& m) {
     v.Official1ID = IdOf(m.Official1());
     v.Official2ID = IdOf(m.Official2());
     v.CourtID = IdOf(m.Court());
+    v.Team1PenaltyPoints = m.Team1PenaltyPoints();
+    v.Team2PenaltyPoints = m.Team2PenaltyPoints();
+    v.Team1PenaltyPointsRubbers = m.Team1PenaltyPointsRubbers();
+    v.Team2PenaltyPointsRubbers = m.Team2PenaltyPointsRubbers();
+    v.ShootOutWinner = m.ShootOutWinner();
+    v.NoteTimeStamp = m.NoteTimeStamp();
+    v.MatchFormPrinted = m.MatchFormPrinted();
     return v;
 }
 
@@ -301,6 +406,9 @@ TSubMatchValues CopySubMatch(const TSubMatch& s) {
     v.Official1ID = IdOf(s.Official1());
     v.Official2ID = IdOf(s.Official2());
     v.CourtID = IdOf(s.Court());
+    v.StartTime = s.StartTime();
+    v.Team1Player3ID = IdOf(s.Team1Player3());
+    v.Team2Player3ID = IdOf(s.Team2Player3());
     return v;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DateTime.h"
 #include "model/Score.h"
 
 #include <QByteArray>
@@ -43,6 +44,19 @@ struct TMatchValues {
     std::optional<int> Official2ID;
     std::optional<int> CourtID;
 
+    // Written after the items above, each always, so a server that does not
+    // know them can pass them over and one that does can tell "none" from
+    // "not sent". False for a change stored before the desk copied them: the
+    // values below are then unknown (left at their defaults) and not sent.
+    bool ExtrasKnown = true;
+    int Team1PenaltyPoints = 0;
+    int Team2PenaltyPoints = 0;
+    int Team1PenaltyPointsRubbers = 0;
+    int Team2PenaltyPointsRubbers = 0;
+    int ShootOutWinner = 0;
+    TDateTime NoteTimeStamp = 0;
+    bool MatchFormPrinted = false;
+
     bool operator==(const TMatchValues&) const = default;
 };
 
@@ -62,6 +76,13 @@ struct TSubMatchValues {
     std::optional<int> Official1ID;
     std::optional<int> Official2ID;
     std::optional<int> CourtID;
+
+    // As for team matches: sent after the items above when known.
+    bool ExtrasKnown = true;
+    TDateTime StartTime = 0;
+    // The third player of each side (triples); empty when the slot is.
+    std::optional<int> Team1Player3ID;
+    std::optional<int> Team2Player3ID;
 
     bool operator==(const TSubMatchValues&) const = default;
 };
@@ -103,6 +124,8 @@ TCourtValues CopyCourt(const TCourt& court);
 // The stored form of the values in the outbox: compact JSON, so a refused
 // entry can be read by a person. Decoding checks every value and throws
 // EKestroError for anything that is not a value written by EncodeValues.
+// A row stored before the extra items were copied has none of their keys
+// and decodes with ExtrasKnown false; a row with some of them is damaged.
 QByteArray EncodeValues(const TUpdateValues& values);
 TUpdateValues DecodeValues(TUpdateKind kind, QByteArrayView data);
 
@@ -125,5 +148,8 @@ using TUpdateEntryPtr = std::shared_ptr<const TUpdateEntry>;
 // a group "Update" under the root, "Tournament" inside it, and one child per
 // entry in the entity groups "Matches", "PlayerMatches", "Courts" (in this
 // order, each only when it has members, entries in the order given).
+// The extra items of a team match or rubber follow its other items, every
+// one of them written when known: a zero date-time as the zero date, an
+// empty player slot as 0.
 std::unique_ptr<TRZMCXml> BuildUpdateMessage(const QString& password, const QString& tournamentCode,
                                              const std::vector<TUpdateEntryPtr>& entries);

@@ -32,6 +32,8 @@ const QHash<QString, QString> kTargets = {
     {QStringLiteral("Team1Player2ID"), QStringLiteral("Players")},
     {QStringLiteral("Team2Player1ID"), QStringLiteral("Players")},
     {QStringLiteral("Team2Player2ID"), QStringLiteral("Players")},
+    {QStringLiteral("Team1Player3ID"), QStringLiteral("Players")},
+    {QStringLiteral("Team2Player3ID"), QStringLiteral("Players")},
 };
 
 class DemoTest : public ::testing::TestWithParam<int> {};

@@ -210,6 +210,35 @@ TEST_F(SnapshotSegmentsTest, PatchedReplyIsTheWholeExportAfterEveryUpdate) {
                  id = id == 1 ? lastMatch : id - 1;
              }
          }},
+        {"the extra items of a team match and of rubbers in two runs",
+         [&](TUpdate& u) {
+             TXMLNode* m = u.Match(lastMatch);
+             u.Int(m, "Team1PenaltyPoints", 3);
+             u.Int(m, "Team2PenaltyPoints", 1);
+             u.Int(m, "Team1PenaltyPointsRubbers", 2);
+             u.Int(m, "Team2PenaltyPointsRubbers", 9999);
+             u.Int(m, "ShootOutWinner", 2);
+             u.Xml.AddDateTimeItem(m, QStringLiteral("NoteTimeStamp"), 45360.8125);
+             u.Xml.AddBooleanItem(m, QStringLiteral("MatchFormPrinted"), true);
+             for (const int id : {RowsPerRun, RowsPerRun + 1}) {
+                 TXMLNode* r = u.Rubber(id);
+                 u.Xml.AddDateTimeItem(r, QStringLiteral("StartTime"), 45360.75 + id / 1440.0);
+                 u.Int(r, "Team1Player3ID", 3);
+                 u.Int(r, "Team2Player3ID", 12);
+             }
+         }},
+        {"the extra items cleared",
+         [&](TUpdate& u) {
+             TXMLNode* m = u.Match(lastMatch);
+             for (const char* item :
+                  {"Team1PenaltyPoints", "Team2PenaltyPoints", "Team1PenaltyPointsRubbers",
+                   "Team2PenaltyPointsRubbers", "ShootOutWinner"})
+                 u.Int(m, item, 0);
+             u.Xml.AddBooleanItem(m, QStringLiteral("MatchFormPrinted"), false);
+             TXMLNode* r = u.Rubber(RowsPerRun);
+             u.Int(r, "Team1Player3ID", 0);
+             u.Int(r, "Team2Player3ID", 0);
+         }},
         {"courts taken, freed and renamed",
          [&](TUpdate& u) {
              u.Court(1, 2, QStringLiteral("Centre Court é"));

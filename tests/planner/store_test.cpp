@@ -152,4 +152,84 @@ TEST(SchemaTest, VersionIsRecordedAndANewerFileIsRefused) {
     EXPECT_THROW(TPlannerStore{db.File()}, EPlannerError);
 }
 
+// A database as the build before the extra team match and rubber columns
+// wrote it (version 2), filled with the small league, opens as the current
+// version with every row and value it held.
+TEST(SchemaTest, AnOlderDatabaseIsMigratedOnOpenAndKeepsItsData) {
+    TTempDatabase current;
+    TCanonicalSnapshot held;
+    qint64 revision = 0;
+    {
+        TPlannerStore store(current.File());
+        store.Import(*BuildSnapshot(TSnapshotSize::Small));
+        // What a version 2 file can hold: the league without the values of
+        // the new columns.
+        QSqlQuery q(store.Database());
+        ASSERT_TRUE(q.exec(
+            QStringLiteral("UPDATE matches SET team1_penalty_points = 0, team2_penalty_points = 0,"
+                           " team1_penalty_points_rubbers = 0, team2_penalty_points_rubbers = 0,"
+                           " shoot_out_winner = 0, note_time_stamp = 0, match_form_printed = 0")));
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "UPDATE player_matches SET team1_player3_id = NULL, team2_player3_id = NULL")));
+        held = Canonical(*Exported(store));
+        revision = store.Revision();
+    }
+
+    TTempDatabase old;
+    {
+        const QString connection = QStringLiteral("schema-test-v2");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(old.File());
+            ASSERT_TRUE(db.open());
+            PlannerSchema::Migrate(db, 2);
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("ATTACH DATABASE '%1' AS full").arg(current.File())));
+            ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM meta")));
+            QStringList tables;
+            ASSERT_TRUE(
+                q.exec(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table'")));
+            while (q.next())
+                tables << q.value(0).toString();
+            for (const QString& table : tables) {
+                QStringList columns;
+                QSqlQuery info(db);
+                ASSERT_TRUE(info.exec(QStringLiteral("PRAGMA main.table_info(%1)").arg(table)));
+                while (info.next())
+                    columns << info.value(1).toString();
+                const QString list = columns.join(u',');
+                ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM full.%1")
+                                       .arg(table, list)))
+                    << table.toStdString();
+            }
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM main.player_matches")) &&
+                        q.next());
+            ASSERT_GT(q.value(0).toInt(), 0);
+            q.finish();
+            ASSERT_TRUE(q.exec(QStringLiteral("DETACH DATABASE full")));
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+
+    TPlannerStore migrated(old.File());
+    QSqlQuery q(migrated.Database());
+    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), PlannerSchema::CurrentVersion);
+    EXPECT_EQ(migrated.Revision(), revision);
+    const TCanonicalSnapshot now = Canonical(*Exported(migrated));
+    ASSERT_EQ(now.keys(), held.keys());
+    for (const QString& group : held.keys()) {
+        SCOPED_TRACE(group.toStdString());
+        EXPECT_EQ(now[group], held[group]);
+    }
+    // The new columns take values like the others.
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE matches SET shoot_out_winner = 2 WHERE id = 9")));
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("UPDATE player_matches SET team2_player3_id = 5 WHERE id = 1")));
+    auto x = Exported(migrated);
+    EXPECT_EQ(x->GetItemAsInteger(Child(*x, QStringLiteral("Matches"), 9), u"ShootOutWinner"), 2);
+    EXPECT_EQ(x->GetItemAsInteger(Child(*x, QStringLiteral("PlayerMatches"), 1), u"Team2Player3ID"),
+              5);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "planner/PlannerStore.h"
 
 #include "PlannerTestUtil.h"
+#include "core/DateTime.h"
 #include "SnapshotGenerator.h"
 #include "planner/PlannerError.h"
 #include "planner/SnapshotFile.h"
@@ -103,6 +104,84 @@ TEST_F(UpdateTest, AppliesRubbersTeamMatchesAndCourtsAsSent) {
     EXPECT_EQ(x.GetItemAsInteger(Child(x, QStringLiteral("Courts"), 4), u"SubMatchID"), 0);
 }
 
+// A date-time item also for 0, as the desk sends its extra items: the zero
+// date, which reads as 0 (AddDateTimeItem would leave the item out).
+void AddDate(TRZMCXml& x, TXMLNode* node, const char* item, TDateTime value) {
+    if (value != 0) {
+        x.AddDateTimeItem(node, QString::fromLatin1(item), value);
+        return;
+    }
+    TXMLNode* i = node->Nodes().Add(QStringLiteral("ITEM"));
+    i->Attributes().AddAttribute(QStringLiteral("ID"), QString::fromLatin1(item));
+    i->Attributes().AddAttribute(QStringLiteral("TYPE"), QStringLiteral("DateTime"));
+    TXMLNode* d = i->Nodes().Add(QStringLiteral("DATETIME"));
+    const std::pair<const char*, int> parts[] = {{"Y", 1899}, {"MM", 12}, {"D", 30}, {"H", 0},
+                                                 {"M", 0},    {"S", 0},   {"MS", 0}};
+    for (const auto& [name, v] : parts)
+        d->Attributes().AddAttribute(QString::fromLatin1(name), v);
+}
+
+// The items added after the first layout are written only when sent: a
+// desk that knows them sends every one, one that does not leaves what is
+// stored alone.
+TEST_F(UpdateTest, ExtraItemsAreWrittenWhenSentAndKeptWhenLeftOut) {
+    const TDateTime noted = DateTimeUtils::EncodeDateTime(2024, 3, 9, 19, 42, 17, 250);
+    const TDateTime started = DateTimeUtils::EncodeDateTime(2024, 3, 9, 19, 0, 0, 0);
+    auto update = [&](bool extras, int points, TDateTime time, int player) {
+        TUpdate u;
+        TXMLNode* m = u.Match(9, 1, 1008);
+        TXMLNode* r = u.Rubber(1, 9, 3, 2);
+        if (extras) {
+            for (const char* item : {"Team1PenaltyPoints", "Team2PenaltyPoints",
+                                     "Team1PenaltyPointsRubbers", "Team2PenaltyPointsRubbers"})
+                u.Xml.AddIntegerItem(m, QString::fromLatin1(item), points);
+            u.Xml.AddIntegerItem(m, QStringLiteral("ShootOutWinner"), points % 3);
+            AddDate(u.Xml, m, "NoteTimeStamp", time);
+            u.Xml.AddBooleanItem(m, QStringLiteral("MatchFormPrinted"), points != 0);
+            AddDate(u.Xml, r, "StartTime", time == 0 ? 0 : started);
+            u.Xml.AddIntegerItem(r, QStringLiteral("Team1Player3ID"), player);
+            u.Xml.AddIntegerItem(r, QStringLiteral("Team2Player3ID"), player);
+        }
+        store->ApplyUpdate(u.Xml);
+    };
+    // Every extra item as "name=value", as the snapshot carries it now.
+    auto stored = [&] {
+        auto x = Now();
+        const TXMLNode* m = Child(*x, QStringLiteral("Matches"), 9);
+        const TXMLNode* r = Child(*x, QStringLiteral("PlayerMatches"), 1);
+        QStringList out;
+        for (const char* item :
+             {"Team1PenaltyPoints", "Team2PenaltyPoints", "Team1PenaltyPointsRubbers",
+              "Team2PenaltyPointsRubbers", "ShootOutWinner", "MatchFormPrinted"})
+            out << QString::fromLatin1(item) + u'=' +
+                       x->GetItemAsString(m, QString::fromLatin1(item));
+        out << QStringLiteral("NoteTimeStamp=%1")
+                   .arg(x->GetItemAsDateTime(m, u"NoteTimeStamp"), 0, 'g', 17);
+        out << QStringLiteral("StartTime=%1")
+                   .arg(x->GetItemAsDateTime(r, u"StartTime"), 0, 'g', 17);
+        for (const char* item : {"Team1Player3ID", "Team2Player3ID"})
+            out << QString::fromLatin1(item) + u'=' +
+                       x->GetItemAsString(r, QString::fromLatin1(item));
+        return out.join(u' ');
+    };
+    update(true, 2, noted, 4);
+    const QString set = stored();
+    EXPECT_EQ(set, QStringLiteral("Team1PenaltyPoints=2 Team2PenaltyPoints=2 "
+                                  "Team1PenaltyPointsRubbers=2 Team2PenaltyPointsRubbers=2 "
+                                  "ShootOutWinner=2 MatchFormPrinted=true NoteTimeStamp=%1 "
+                                  "StartTime=%2 Team1Player3ID=4 Team2Player3ID=4")
+                       .arg(noted, 0, 'g', 17)
+                       .arg(started, 0, 'g', 17));
+    update(false, 0, 0, 0);
+    EXPECT_EQ(stored(), set);
+    // Zero values sent are written: the snapshot then leaves the items out.
+    update(true, 0, 0, 0);
+    EXPECT_EQ(stored(), QStringLiteral("Team1PenaltyPoints= Team2PenaltyPoints= "
+                                       "Team1PenaltyPointsRubbers= Team2PenaltyPointsRubbers= "
+                                       "ShootOutWinner= MatchFormPrinted= NoteTimeStamp=0 "
+                                       "StartTime=0 Team1Player3ID= Team2Player3ID="));
+}
+
 TEST_F(UpdateTest, AnEntryThatCannotBeAppliedRefusesTheWholeUpdate) {
     const QByteArray before = SnapshotFile::Export(*store);
     const qint64 revision = store->Revision();
@@ -126,6 +205,17 @@ TEST_F(UpdateTest, AnEntryThatCannotBeAppliedRefusesTheWholeUpdate) {
              u.Xml.AddIntegerItem(u.Rubber(2, 9, 1, 2), QStringLiteral("Team2Player1ID"), 424242);
          },
          "PlayerMatch 2: Team2Player1ID 424242 names nothing in \"players\""},
+        {"unknown third player",
+         [](TUpdate& u) {
+             u.Xml.AddIntegerItem(u.Rubber(2, 9, 1, 2), QStringLiteral("Team1Player3ID"), 424243);
+         },
+         "PlayerMatch 2: Team1Player3ID 424243 names nothing in \"players\""},
+        {"penalty points that are no number",
+         [](TUpdate& u) {
+             u.Xml.AddStringItem(u.Match(9, 1, 1008), QStringLiteral("Team2PenaltyPoints"),
+                                 QStringLiteral("two"));
+         },
+         "Team2PenaltyPoints \"two\" is not an integer"},
         {"court holding an unknown rubber", [](TUpdate& u) { u.Court(1, 31337); },
          "Court 1: SubMatchID 31337 names nothing in \"player_matches\""},
         {"winner out of range",
@@ -270,6 +360,19 @@ TEST_F(UpdateTest, ImportAndUpdateAgreeOnTheRangeOfEveryValue) {
         {"no tie-break", "PlayerMatches", "TB", true, QStringLiteral("-1"), true, nullptr},
         {"court name too long", "Courts", "Name", false, longText, false,
          "table courts, row %1, column name"},
+        {"negative penalty points", "Matches", "Team1PenaltyPoints", false, QStringLiteral("-1"),
+         false, "table matches, row %1, column team1_penalty_points"},
+        {"penalty points at their top", "Matches", "Team2PenaltyPoints", false,
+         QStringLiteral("9999"), true, nullptr},
+        {"rubber penalty points too high", "Matches", "Team1PenaltyPointsRubbers", false,
+         QStringLiteral("10000"), false,
+         "table matches, row %1, column team1_penalty_points_rubbers"},
+        {"negative rubber penalty points", "Matches", "Team2PenaltyPointsRubbers", false,
+         QStringLiteral("-5"), false, "table matches, row %1, column team2_penalty_points_rubbers"},
+        {"shoot-out winner 3", "Matches", "ShootOutWinner", false, QStringLiteral("3"), false,
+         "table matches, row %1, column shoot_out_winner"},
+        {"shoot-out winner 2", "Matches", "ShootOutWinner", false, QStringLiteral("2"), true,
+         nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

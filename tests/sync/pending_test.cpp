@@ -1,6 +1,7 @@
 #include "RealPlanner.h"
 #include "SessionFixture.h"
 
+#include "core/DateTime.h"
 #include "messaging/GzipStream.h"
 #include "messaging/RZMCBase.h"
 #include "messaging/RZMCFraming.h"
@@ -68,9 +69,16 @@ TEST_F(TPending, WaitingChangesOfCourtsAndTeamMatchesAreAppliedAndMissingObjects
     court->SetSubMatch(t.SubMatches().ItemByID(802));
     court->Save();
     t.Matches().ItemByID(710)->SetNote(S("late start"));
+    t.Matches().ItemByID(710)->SetTeam2PenaltyPoints(2);
+    t.Matches().ItemByID(710)->SetShootOutWinner(1);
     t.Matches().ItemByID(710)->Save();
     t.SubMatches().ItemByID(801)->SetDuration(55);
     t.SubMatches().ItemByID(801)->Save();
+    const TDateTime start = DateTimeUtils::EncodeDateTime(2024, 3, 9, 18, 30, 0, 0);
+    TSubMatch* doubles = t.SubMatches().ItemByID(802);
+    doubles->SetStartTime(start);
+    doubles->SetTeam1Player3(t.Players().ItemByID(103));
+    doubles->Save();
 
     // The next snapshot no longer holds rubber 801.
     Planner.Script(S("SENDTOURNAMENTINFO"), SnapshotAnswer([](TRZMCXml& x, TXMLNode* tour) {
@@ -80,8 +88,12 @@ TEST_F(TPending, WaitingChangesOfCourtsAndTeamMatchesAreAppliedAndMissingObjects
     ASSERT_TRUE(Session->RefreshTournament());
     EXPECT_EQ(t.Courts().ItemByID(12)->SubMatch(), t.SubMatches().ItemByID(802));
     EXPECT_EQ(t.Matches().ItemByID(710)->Note(), S("late start"));
+    EXPECT_EQ(t.Matches().ItemByID(710)->Team2PenaltyPoints(), 2);
+    EXPECT_EQ(t.Matches().ItemByID(710)->ShootOutWinner(), 1);
+    EXPECT_EQ(t.SubMatches().ItemByID(802)->StartTime(), start);
+    EXPECT_EQ(t.SubMatches().ItemByID(802)->Team1Player3(), t.Players().ItemByID(103));
     EXPECT_TRUE(View.Logged(S("rubber 801 skipped")));
-    EXPECT_EQ(Session->PendingCount(), 3);
+    EXPECT_EQ(Session->PendingCount(), 4);
 }
 
 TEST_F(TPending, ALoadSendsNothingTheOperatorDidNotChange) {
