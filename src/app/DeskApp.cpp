@@ -15,6 +15,7 @@
 #include "desk/MainWindow.h"
 #include "desk/MatchLists.h"
 #include "desk/SportSettings.h"
+#include "editing/PlayerMatch.h"
 #include "messaging/RZMCBase.h"
 #include "model/Tournament.h"
 #include "sync/DeskSession.h"
@@ -133,6 +134,12 @@ void TDeskApp::Start() {
     tournament.InitTournamentInformations();
     FWindow->SetTournament(&tournament);
     FWindow->SetMatchLine(FConfiguration.MatchLine());
+    FWindow->OnWriteLog = [this](const QString& line) { WriteLog(line); };
+    FWindow->OnEditPlayerMatch = [this](TSubMatch* r) {
+        return !FBusy && TfrmPlayerMatch::Edit(*FWindow, r);
+    };
+    // Printing is not there yet: its command stays disabled.
+    FWindow->dxBarBtnReportMatchForms()->setEnabled(false);
     FWindow->CourtOverview1()->SetCourtImageIndex(DeskImage::TennisCourt);
     FWindow->CourtOverview1()->SetCourtBusyImageIndex(DeskImage::BusyBase);
     FSession->SetServerProvider([this] { return FConfiguration.RZServer(); });

@@ -9,8 +9,25 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+class TPasswordStarStyle : public QProxyStyle {
+public:
+    // Owned by the dialog, which frees it after the box that uses it.
+    explicit TPasswordStarStyle(QObject* owner) { setParent(owner); }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 TfrmLogin::TfrmLogin(TConfiguration& configuration, TLogin login, QWidget* parent)
     : QDialog(parent), FConfiguration(configuration), FLogin(std::move(login)) {
@@ -27,6 +44,8 @@ TfrmLogin::TfrmLogin(TConfiguration& configuration, TLogin login, QWidget* paren
     FPassword = new QLineEdit(this);
     FPassword->setObjectName(QStringLiteral("edtPassword"));
     FPassword->setEchoMode(QLineEdit::Password);
+    // One "*" per character typed, whatever mark the platform's style uses.
+    FPassword->setStyle(new TPasswordStarStyle(this));
     // The password never leaves the box but through the login itself.
     FPassword->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText |
                                    Qt::ImhSensitiveData);

@@ -1,9 +1,9 @@
 #include "app/DeskApp.h"
+#include "app/DeskProgram.h"
 #include "app/RZCfg.h"
 #include "desk/MainWindow.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -11,21 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A port option: a number within [min, 65535]; false after printing why not.
-bool PortOption(const QCommandLineParser& parser, const QString& name, int min, int& port) {
-    if (!parser.isSet(name))
-        return true;
-    bool ok = false;
-    const int value = parser.value(name).toInt(&ok);
-    if (!ok || value < min || value > 65535) {
-        std::fprintf(stderr, "orvane-desk: --%s wants a port number from %d to 65535\n",
-                     qPrintable(name), min);
-        return false;
-    }
-    port = value;
-    return true;
-}
 
 // SIGINT and SIGTERM (Ctrl+C, the demo script stopping) end the desk as
 // closing its window would: the handler only writes a byte; the event loop
@@ -59,28 +44,24 @@ void QuitOnSignals(QApplication& app, TDeskApp& desk) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The command line is read before the application object exists: that
+    // one needs a display, and "--help" or a wrong option must not.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TDeskCommandLine line = TDeskCommandLine::Parse(arguments);
+    if (line.Action == TDeskCommandLine::ShowHelp) {
+        std::fputs(line.Text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (line.Action == TDeskCommandLine::Refuse) {
+        std::fputs(line.Text.toLocal8Bit().constData(), stderr);
+        return TDeskCommandLine::UsageError;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(TfrmMain::Title());
-    QApplication::setApplicationDisplayName(TfrmMain::Title());
-    QApplication::setFont(TfrmMain::DeskFont());
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The match-control desk."));
-    parser.addHelpOption();
-    const QString serverPort = QStringLiteral("server-port");
-    const QString pushPort = QStringLiteral("push-port");
-    parser.addOption(
-        {serverPort, QStringLiteral("The planner's port (default 9911)."), QStringLiteral("port")});
-    parser.addOption({pushPort,
-                      QStringLiteral("The port the desk listens on for the planner "
-                                     "(default 9910; 0 picks a free one)."),
-                      QStringLiteral("port")});
-    parser.process(app);
-
-    TDeskOptions options;
-    if (!PortOption(parser, serverPort, 1, options.ServerPort) ||
-        !PortOption(parser, pushPort, 0, options.PushPort))
-        return 2;
+    DeskProgram::SetupApplication();
+    const TDeskOptions options = line.Options;
 
     TConfiguration configuration;
     TDeskApp desk(configuration, options);

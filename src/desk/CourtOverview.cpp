@@ -1,6 +1,7 @@
 #include "desk/CourtOverview.h"
 
 #include "desk/CourtHintWindow.h"
+#include "desk/CourtTileLabel.h"
 #include "desk/ImageList.h"
 #include "model/Court.h"
 #include "model/SubMatch.h"
@@ -133,7 +134,6 @@ void TCourtOverview::paintEvent(QPaintEvent* event) {
     const QSize image = ImageSize();
     const int n = qMin(CourtCount(), int(FItemRects.size()));
     p.setFont(font());
-    const int textFlags = Qt::AlignCenter | Qt::TextWordWrap;
     for (int i = 0; i < n; ++i) {
         const QRect r = FItemRects.at(i);
         // Tiles past the four rows shown, or outside the part to repaint,
@@ -149,19 +149,17 @@ void TCourtOverview::paintEvent(QPaintEvent* event) {
                 FImageList->Draw(p, r.x() + 3, r.y(),
                                  FCourtBusyImageIndex + s->MatchType() % 10 - 1);
         }
-        const QString label = TileLabel(court, i);
-        const QRect textRect = r.adjusted(0, 1, 0, 0);
-        // A white halo keeps the name readable on any tile picture.
-        p.setPen(Qt::white);
-        static constexpr QPoint halo[] = {{-1, -1}, {1, 1}, {1, -1}, {-1, 1},
-                                          {-1, 0},  {1, 0}, {0, 1},  {0, -1}};
-        for (const QPoint& d : halo)
-            p.drawText(textRect.translated(d), textFlags, label);
-        p.setPen(Qt::black);
-        p.drawText(textRect, textFlags, label);
+        // A long name stays inside its tile, off its neighbours' labels.
+        CourtTileLabel::Draw(p, r.adjusted(0, 1, 0, 0), r, TileLabel(court, i));
         if (IsDimmed(court))
             p.fillRect(QRect(r.x(), r.y(), image.width() + 6, image.height() + 6),
                        QColor(0, 0, 0, 50));
+        if (court == FDropCourt) {
+            // Where a dragged rubber would go.
+            p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(1, 1, -1, -1));
+        }
         if (hasFocus() && court == FMouseCourt) {
             QStyleOptionFocusRect focus;
             focus.initFrom(this);
@@ -208,6 +206,7 @@ void TCourtOverview::HideHint() {
 
 void TCourtOverview::ResetHover() {
     HideHint();
+    FDropCourt = nullptr;
     FHintText.clear();
     update();
 }
@@ -247,8 +246,12 @@ void TCourtOverview::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = FPressed && event->button() == Qt::LeftButton &&
                        rect().contains(event->position().toPoint());
     FPressed = false;
-    if (click)
-        emit Clicked();
+    if (!click)
+        return;
+    // The court under the click, not the one last hovered: after a popup
+    // menu the strip has seen no move since, and MouseCourt is stale.
+    Track(ItemAt(event->position().toPoint()));
+    emit Clicked();
 }
 
 void TCourtOverview::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -320,19 +323,39 @@ void TCourtOverview::contextMenuEvent(QContextMenuEvent* event) {
     emit ContextMenuAt(pos);
 }
 
+void TCourtOverview::SetDropCourt(TCourt* court) {
+    if (court == FDropCourt)
+        return;
+    FDropCourt = court;
+    update();
+}
+
 void TCourtOverview::dragEnterEvent(QDragEnterEvent* event) {
-    if (OnDragOver && OnDragOver(event->mimeData()))
+    if (OnDragOver && OnDragOver(event->mimeData())) {
         event->acceptProposedAction();
+        SetDropCourt(ItemAt(event->position().toPoint()));
+    } else {
+        event->ignore();
+    }
 }
 
 void TCourtOverview::dragMoveEvent(QDragMoveEvent* event) {
-    if (OnDragOver && OnDragOver(event->mimeData()))
+    if (OnDragOver && OnDragOver(event->mimeData())) {
         event->acceptProposedAction();
-    else
+        SetDropCourt(ItemAt(event->position().toPoint()));
+    } else {
         event->ignore();
+        SetDropCourt(nullptr);
+    }
+}
+
+void TCourtOverview::dragLeaveEvent(QDragLeaveEvent* event) {
+    QWidget::dragLeaveEvent(event);
+    SetDropCourt(nullptr);
 }
 
 void TCourtOverview::dropEvent(QDropEvent* event) {
+    SetDropCourt(nullptr);
     if (OnDragDrop)
         OnDragDrop(event->mimeData(), ItemAt(event->position().toPoint()));
     event->acceptProposedAction();

@@ -47,6 +47,8 @@ public:
     // The court under the mouse (or chosen with the keyboard), or nullptr.
     TCourt* MouseCourt() const { return FMouseCourt; }
     const QString& HintText() const { return FHintText; }
+    // The tile a drag that may be dropped is over, or nullptr.
+    TCourt* DropCourt() const { return FDropCourt; }
     TCourtHintWindow* HintWindow() const { return FHintWindow; }
 
     // Lays the tiles out for the current width and courts and sets the
@@ -96,6 +98,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -105,10 +108,12 @@ private:
     void Track(TCourt* court);
     void ShowHint(TCourt* court, int index);
     void HideHint();
+    void SetDropCourt(TCourt* court);
 
     TTournament* FTournament = nullptr;
     QString FHintText;
     TCourt* FMouseCourt = nullptr;
+    TCourt* FDropCourt = nullptr;
     const TImageList* FImageList = nullptr;
     int FCourtBusyImageIndex = 72;
     int FCourtImageIndex = 32;

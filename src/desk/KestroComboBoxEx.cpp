@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "desk/ImageList.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -25,6 +26,10 @@ TKestroComboBoxEx::TKestroComboBoxEx(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
     setInsertPolicy(QComboBox::NoInsert);
     connect(this, &QComboBox::activated, this, [this](int) { emit Change(); });
+    // The open list has the keyboard; its own search only moves the
+    // highlight. This filter, installed after the popup's own, sees the
+    // keys first.
+    view()->installEventFilter(this);
 }
 
 void TKestroComboBoxEx::SetSorted(bool value) {
@@ -109,14 +114,29 @@ void TKestroComboBoxEx::SortItems() {
 }
 
 void TKestroComboBoxEx::keyPressEvent(QKeyEvent* event) {
+    if (!TypeAhead(event))
+        QComboBox::keyPressEvent(event);
+}
+
+bool TKestroComboBoxEx::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::KeyPress &&
+        TypeAhead(static_cast<QKeyEvent*>(event))) {
+        // The highlight of the open list follows the chosen item.
+        if (currentIndex() >= 0)
+            view()->setCurrentIndex(
+                model()->index(currentIndex(), modelColumn(), rootModelIndex()));
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+bool TKestroComboBoxEx::TypeAhead(QKeyEvent* event) {
     const QString text = event->text();
     const bool backspace = event->key() == Qt::Key_Backspace;
     const bool printable = !text.isEmpty() && text.at(0).isPrint() &&
                            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (!backspace && !printable) {
-        QComboBox::keyPressEvent(event);
-        return;
-    }
+    if (!backspace && !printable)
+        return false;
     const qint64 now = TClock::Instance().MonotonicMs();
     if (now - FTickCount > TypeAheadPauseMs)
         FSearchString.clear();
@@ -131,7 +151,8 @@ void TKestroComboBoxEx::keyPressEvent(QKeyEvent* event) {
         if (QString::compare(itemText(i).left(n), FSearchString, Qt::CaseInsensitive) == 0) {
             setCurrentIndex(i);
             emit Change();
-            return;
+            return true;
         }
     }
+    return true;
 }

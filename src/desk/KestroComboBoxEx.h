@@ -41,8 +41,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Typing into the open list searches as typing into the closed box does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The type-ahead search for a key; false for a key it does not take.
+    bool TypeAhead(QKeyEvent* event);
     void SortItems();
     int SortedPosition(const QString& caption) const;
 

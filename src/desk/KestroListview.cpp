@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 
 // --- model
@@ -443,7 +444,7 @@ int TKestroListview::ItemIndex() const {
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void TKestroListview::SelectItem(int row) {
+void TKestroListview::SelectItem(int row, bool scroll) {
     if (!FModel)
         return;
     if (row < 0 || row >= FModel->rowCount()) {
@@ -451,8 +452,26 @@ void TKestroListview::SelectItem(int row) {
         return;
     }
     const QModelIndex index = FModel->index(row, 0);
+    // A new current row scrolls to itself, or, in a hidden list, when the
+    // list is next shown; both follow the auto-scroll setting.
+    const bool autoScroll = hasAutoScroll();
+    if (!scroll)
+        setAutoScroll(false);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                  QItemSelectionModel::Rows);
+    setAutoScroll(autoScroll);
+}
+
+QPoint TKestroListview::ScrollPosition() const {
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+void TKestroListview::SetScrollPosition(const QPoint& position) {
+    // The scroll ranges follow the row count only once the rows are laid out.
+    executeDelayedItemsLayout();
+    updateGeometries();
+    horizontalScrollBar()->setValue(position.x());
+    verticalScrollBar()->setValue(position.y());
 }
 
 void TKestroListview::ScrollIntoView(int row) {

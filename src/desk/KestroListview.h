@@ -160,9 +160,14 @@ public:
 
     // The selected row, or -1.
     int ItemIndex() const;
-    // Selects and focuses a row (-1 clears the selection).
-    void SelectItem(int row);
+    // Selects and focuses a row (-1 clears the selection). With `scroll`
+    // false the list stays where it is, now and when it is next shown.
+    void SelectItem(int row, bool scroll = true);
     void ScrollIntoView(int row);
+    // The first row shown and the horizontal offset; setting it lays the
+    // rows out first, so it holds right after the count changed.
+    QPoint ScrollPosition() const;
+    void SetScrollPosition(const QPoint& position);
     void SetItemCount(int count);
 
 signals:

@@ -1,6 +1,7 @@
 #include "desk/MainWindow.h"
 
 #include "core/Clock.h"
+#include "desk/CourtAssignment.h"
 #include "desk/CourtOverview.h"
 #include "desk/DeskImages.h"
 #include "desk/DeskStatusBar.h"
@@ -8,6 +9,8 @@
 #include "desk/KestroListview.h"
 #include "desk/MatchListModel.h"
 #include "desk/MatchLists.h"
+#include "desk/PlayerMatchEdit.h"
+#include "desk/PlayerMatchList.h"
 #include "desk/SearchBar.h"
 #include "desk/SportSettings.h"
 #include "desk/WarningBar.h"
@@ -48,6 +51,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     FContext.SmallImages = &FSmall;
     FContext.Flags = &FFlags;
     FContext.Sport = &SportSettings();
+    FCourtAssignment = std::make_unique<TCourtAssignment>(*this);
+    FPlayerMatchEdit = std::make_unique<TPlayerMatchEdit>(*this);
     BuildMenus();
     BuildLayout();
     resize(1074, 700);
@@ -82,9 +87,10 @@ void TfrmMain::BuildMenus() {
     FCourtPopup->setObjectName(QStringLiteral("PopupCourtoverview"));
     FFreeCourt = FCourtPopup->addAction(tr("Free Court"));
     FFreeCourt->setObjectName(QStringLiteral("dxBarBtnMatchFreeCourt"));
+    // The tile that was right-clicked, busy or free.
     connect(FFreeCourt, &QAction::triggered, this, [this] {
-        if (TCourt* court = FCourts->ItemAt(FCourtOverviewPos); court && OnFreeCourt)
-            OnFreeCourt(court);
+        if (TCourt* court = FCourts->ItemAt(FCourtOverviewPos); court && !FBusy)
+            FCourtAssignment->ClearCourt(court, true);
     });
 }
 
@@ -114,6 +120,12 @@ void TfrmMain::BuildLayout() {
     FCourts->OnGetHintText = [](TCourt* court, QString& text) { text = CourtHintText(court); };
     connect(FCourts, &TCourtOverview::Clicked, this, &TfrmMain::CourtClicked);
     connect(FCourts, &TCourtOverview::ContextMenuAt, this, &TfrmMain::CourtContextMenu);
+    FCourts->OnDragOver = [this](const QMimeData* data) {
+        return FCourtAssignment->AcceptsDrag(data);
+    };
+    FCourts->OnDragDrop = [this](const QMimeData* data, TCourt* court) {
+        FCourtAssignment->Drop(data, court);
+    };
 
     FSearch = new TSearchBar(&FSmall, central);
     connect(FSearch, &TSearchBar::SearchChanged, this, [this] { FindMatch(0); });
@@ -130,10 +142,17 @@ void TfrmMain::BuildLayout() {
         if (TMatch* m = FLists->SelectedMatch(); m && OnMatchForm)
             OnMatchForm(m);
     });
-    connect(FLists->dxBarBtnMatchSwapHomeAway(), &QAction::triggered, this, [this] {
-        if (TMatch* m = FLists->SelectedMatch(); m && OnSwapHomeAway)
-            OnSwapHomeAway(m);
-    });
+    connect(FLists->dxBarBtnMatchSwapHomeAway(), &QAction::triggered, this,
+            &TfrmMain::SwapHomeAway);
+    // "Match Form" works only once printing is there.
+    connect(FLists->PopupTeamMatch(), &QMenu::aboutToShow, this,
+            [this] { FLists->dxBarBtnMatchForm()->setEnabled(bool(OnMatchForm)); });
+
+    FPlayerMatches = new TPlayerMatchList(&FSmall, &SportSettings(), FLists->PlayerMatchPanel());
+    FLists->PlayerMatchPanel()->layout()->addWidget(FPlayerMatches);
+    connect(this, &TfrmMain::PlayerMatchesChanged, FPlayerMatches, &TPlayerMatchList::ShowMatch);
+    connect(FPlayerMatches, &TPlayerMatchList::EditSubMatch, this,
+            [this](TSubMatch* r) { FPlayerMatchEdit->Edit(r); });
 
     layout->addWidget(FWarning);
     layout->addWidget(FCourts);
@@ -253,6 +272,7 @@ void TfrmMain::SetBusy(bool busy) {
 
 void TfrmMain::BeginTournamentLoad() {
     FCourts->ResetHover();
+    FPlayerMatches->ShowMatch(nullptr);
     FCourts->SetLocation(nullptr);
     FLists->BeginReset();
     FLoading = true;
@@ -350,13 +370,26 @@ void TfrmMain::CourtClicked() {
     list->SelectItem(row);
     list->ScrollIntoView(row);
     list->setFocus();
+    // Selecting the row showed the match's rubbers.
+    if (FPlayerMatches->SelectSubMatch(court->SubMatch()))
+        FPlayerMatches->setFocus();
+}
+
+void TfrmMain::SwapHomeAway() {
+    TMatch* m = FLists->SelectedMatch();
+    if (FBusy || !m)
+        return;
+    const TSaveAction action(FTournament);
+    m->SwapHomeAway();
+    FLists->ActiveList()->viewport()->update();
+    FPlayerMatches->viewport()->update();
+    m->Save();
 }
 
 void TfrmMain::CourtContextMenu(const QPoint& pos) {
     if (FBusy)
         return;
     FCourtOverviewPos = pos;
-    FFreeCourt->setEnabled(bool(OnFreeCourt));
     FCourtPopup->popup(FCourts->mapToGlobal(pos));
 }
 

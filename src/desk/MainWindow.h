@@ -6,18 +6,23 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
 class QToolBar;
 class TCourt;
+class TCourtAssignment;
 class TCourtOverview;
 class TDeskStatusBar;
 class TKestroListview;
 class TMatch;
 class TMatchList;
 class TMatchLists;
+class TPlayerMatchEdit;
+class TPlayerMatchList;
 class TSearchBar;
+class TSubMatch;
 class TTournament;
 class TWarningBar;
 
@@ -43,6 +48,10 @@ public:
     TCourtOverview* CourtOverview1() const { return FCourts; }
     TSearchBar* SearchBar() const { return FSearch; }
     TMatchLists* MatchLists() const { return FLists; }
+    // The rubbers of the selected team match (lvPlayerMatch).
+    TPlayerMatchList* PlayerMatchList() const { return FPlayerMatches; }
+    TCourtAssignment& CourtAssignment() const { return *FCourtAssignment; }
+    TPlayerMatchEdit& PlayerMatchEdit() const { return *FPlayerMatchEdit; }
     TWarningBar* WarningBar() const { return FWarning; }
     TDeskStatusBar* DeskStatusBar() const { return FStatus; }
     QAction* dxBarBtnReportMatchForms() const { return FMatchForms; }
@@ -93,12 +102,18 @@ public:
     // The team-match editor (a dialog, once there is one); without it a
     // double-click does nothing.
     std::function<void(TMatch*)> OnEditTeamMatch;
-    // "Free Court" on the court right-clicked; the item is disabled
+    // The player match dialog for a rubber of the player match list; true
+    // when it closed with OK. Without it a double-click does nothing.
+    std::function<bool(TSubMatch*)> OnEditPlayerMatch;
+    // "Match Form" on the selected team match; the item is disabled
     // without a handler.
-    std::function<void(TCourt*)> OnFreeCourt;
-    // "Match Form" and "Swap Home Away" on the selected team match.
     std::function<void(TMatch*)> OnMatchForm;
-    std::function<void(TMatch*)> OnSwapHomeAway;
+    // One line for the activity log (court and result changes).
+    std::function<void(const QString&)> OnWriteLog;
+
+    // "Swap Home Away": the selected team match's sides change places and
+    // the match is saved.
+    void SwapHomeAway();
 
 signals:
     void LoginRequested();
@@ -135,6 +150,9 @@ private:
     TCourtOverview* FCourts = nullptr;
     TSearchBar* FSearch = nullptr;
     TMatchLists* FLists = nullptr;
+    TPlayerMatchList* FPlayerMatches = nullptr;
+    std::unique_ptr<TCourtAssignment> FCourtAssignment;
+    std::unique_ptr<TPlayerMatchEdit> FPlayerMatchEdit;
     TDeskStatusBar* FStatus = nullptr;
     QAction* FMatchForms = nullptr;
     QAction* FTournamentRefresh = nullptr;

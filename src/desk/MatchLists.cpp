@@ -33,10 +33,8 @@ TMatchLists::TMatchLists(TMatchListContext* context, QWidget* parent)
         FPages->addWidget(list);
         FModels[size_t(i)] = model;
         FLists[size_t(i)] = list;
-        connect(list, &TKestroListview::ItemSelected, this, [this, list](int, bool) {
-            if (list == ActiveList())
-                emit ShowPlayerMatches();
-        });
+        connect(list, &TKestroListview::ItemSelected, this,
+                [this, i](int row, bool selected) { RowSelected(i, row, selected); });
         connect(list, &QAbstractItemView::doubleClicked, this, [this, list, i] {
             if (i != 1)
                 emit EditMatch(list);
@@ -162,8 +160,51 @@ void TMatchLists::SetTournament(TTournament* tournament) {
     Model(2)->SetSource(tournament ? &tournament->FilteredFinishedMatches() : nullptr);
 }
 
+void TMatchLists::RowSelected(int page, int row, bool selected) {
+    if (FKeeping > 0)
+        return;
+    TMatch* match = selected ? Model(page)->MatchAt(row) : nullptr;
+    FSelected[size_t(page)] = {match, match ? match->ID() : 0};
+    if (page == ActivePage())
+        emit ShowPlayerMatches();
+}
+
 void TMatchLists::SetItemCount(int page, int count) {
-    List(page)->SetItemCount(count);
+    TKestroListview* list = List(page);
+    TMatchListModel* model = Model(page);
+    // During a reload the rows wait for EndReset, and the remembered match
+    // may be gone: nothing here may compare against it.
+    if (model->Resetting()) {
+        list->SetItemCount(count);
+        return;
+    }
+    const QPoint scroll = list->ScrollPosition();
+    TSelected& selected = FSelected[size_t(page)];
+    ++FKeeping;
+    // Rows dropped at the end take their selection with them; the
+    // remembered match decides what is selected afterwards.
+    list->SetItemCount(count);
+    const TMatchList* source = model->Source();
+    int row = -1;
+    if (selected.Match && source) {
+        row = source->IndexOf(selected.Match);
+        if (row >= 0 && selected.Match->ID() != selected.ID)
+            row = -1;
+    }
+    if (row >= 0 && row < model->ItemCount()) {
+        if (list->ItemIndex() != row)
+            list->SelectItem(row, false);
+    } else {
+        row = -1;
+        list->SelectItem(-1);
+    }
+    list->SetScrollPosition(scroll);
+    --FKeeping;
+    if (row < 0 && selected.Match) {
+        selected = {};
+        if (page == ActivePage())
+            emit ShowPlayerMatches();
+    }
 }
 
 void TMatchLists::UpdateMatchListCount(TMatchList* list) {
@@ -179,30 +220,34 @@ void TMatchLists::UpdateMatchListCount(TMatchList* list) {
 
 void TMatchLists::BeginReset() {
     for (int i = 0; i < PageCount; ++i) {
-        const TMatch* selected = Model(i)->MatchAt(List(i)->ItemIndex());
-        FSelectedIDs[size_t(i)] = selected ? selected->ID() : 0;
+        if (Model(i)->Resetting())
+            continue;
+        // The objects go with the old tournament; their IDs find the new ones.
+        FSelected[size_t(i)].Match = nullptr;
+        FScroll[size_t(i)] = List(i)->ScrollPosition();
         Model(i)->BeginReset();
     }
 }
 
 void TMatchLists::EndReset() {
+    ++FKeeping;
     for (int i = 0; i < PageCount; ++i) {
+        if (!Model(i)->Resetting())
+            continue;
+        TKestroListview* list = List(i);
         const TMatchList* source = Model(i)->Source();
         Model(i)->EndReset(source ? source->Count() : 0);
-        // The match selected before the reload stays selected, wherever
-        // it now stands.
-        const int id = FSelectedIDs[size_t(i)];
-        if (id > 0 && source) {
-            for (int row = 0; row < source->Count(); ++row) {
-                if (source->GetMatch(row)->ID() == id) {
-                    List(i)->SelectItem(row);
-                    List(i)->ScrollIntoView(row);
-                    break;
-                }
-            }
-        }
-        List(i)->viewport()->update();
+        // The match selected before the reload stays selected, wherever it
+        // now stands, and the list shows what it showed before.
+        TSelected& selected = FSelected[size_t(i)];
+        TMatch* match = selected.ID > 0 && source ? source->ItemByID(selected.ID) : nullptr;
+        const int row = match ? source->IndexOf(match) : -1;
+        list->SelectItem(row, false);
+        selected = {row >= 0 ? match : nullptr, row >= 0 ? selected.ID : 0};
+        list->SetScrollPosition(FScroll[size_t(i)]);
+        list->viewport()->update();
     }
+    --FKeeping;
 }
 
 void TMatchLists::Clear() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
 #include <array>
@@ -55,10 +56,15 @@ public:
 
     void SetTournament(TTournament* tournament);
     // Row count of the list fed by `list` (one of the three tournament
-    // lists); other lists change nothing.
+    // lists); other lists change nothing. The list's content may have
+    // changed under its rows: the selected team match stays selected
+    // wherever it now stands, and when it has left the list the selection
+    // is cleared (and, in the active list, ShowPlayerMatches raised).
+    // The list does not scroll.
     void UpdateMatchListCount(TMatchList* list);
     // Around a reload of the tournament: the lists let go of every row and
-    // take the new counts afterwards.
+    // take the new counts afterwards, each keeping its scroll position and
+    // its selected team match (by ID) where that is still in it.
     void BeginReset();
     void EndReset();
     // Empties the three lists.
@@ -87,7 +93,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a list has selected, by identity: rows are only positions in
+    // a tournament list whose content changes under them.
+    struct TSelected {
+        TMatch* Match = nullptr;
+        int ID = 0;
+    };
+
     void SetItemCount(int page, int count);
+    void RowSelected(int page, int row, bool selected);
 
     TMatchListContext* FContext;
     TTournament* FTournament = nullptr;
@@ -99,7 +113,10 @@ private:
     QWidget* FPlayerPanel = nullptr;
     QTabBar* FTabs = nullptr;
     QMenu* FPopup = nullptr;
-    std::array<int, PageCount> FSelectedIDs{};
+    std::array<TSelected, PageCount> FSelected{};
+    std::array<QPoint, PageCount> FScroll{};
+    // Set while the lists select rows themselves to follow their content.
+    int FKeeping = 0;
     QAction* FMatchForm = nullptr;
     QAction* FSwapHomeAway = nullptr;
 };

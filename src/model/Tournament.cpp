@@ -5,7 +5,12 @@
 
 #include <algorithm>
 
-TTournament::TTournament() = default;
+TTournament::TTournament() {
+    // The scheduled lists are read in playing order: matches at the same
+    // time follow their order of play and match order, not their IDs.
+    FScheduledMatches.SetMatchSort(msTimeMatchOrder);
+    FFilteredScheduledMatches.SetMatchSort(msTimeMatchOrder);
+}
 
 TTournament::~TTournament() {
     Clear();
@@ -275,6 +280,16 @@ void TTournament::CommitClassifyBatch() {
         collected.Add(m);
     FClassifyBatch.MatchListSave.Clear();
     ClassifyMatches(collected);
+}
+
+void TTournament::BeginSaveAction() {
+    if (FSaveAction++ == 0 && OnSaveAction)
+        OnSaveAction(true);
+}
+
+void TTournament::EndSaveAction() {
+    if (FSaveAction > 0 && --FSaveAction == 0 && OnSaveAction)
+        OnSaveAction(false);
 }
 
 void TTournament::CommitTransaction() {

@@ -164,6 +164,13 @@ public:
     void BeginTransaction() { ++FKestroTransaction.FUpdateCount; }
     // At the outermost level, hands the collected items to their save events.
     void CommitTransaction();
+    // Around one operator action (a dialog's OK, a drop on a court, a swap):
+    // the saves inside still reach their save events at once and in their
+    // order; OnSaveAction(true) and OnSaveAction(false) mark where the
+    // outermost action begins and ends, so the receiver can keep the whole
+    // action together (one outbox transaction). Use TSaveAction.
+    void BeginSaveAction();
+    void EndSaveAction();
 
     const TTournamentInformation& TournamentInformation() const { return FTournamentInformation; }
     TTournamentInformation& TournamentInformation() { return FTournamentInformation; }
@@ -301,6 +308,7 @@ public:
     std::function<void(TPlayer*)> OnDeletePlayer;
     std::function<void(TCourt*)> OnSaveCourt;
     std::function<void(TCourt*)> OnDeleteCourt;
+    std::function<void(bool begin)> OnSaveAction;
     std::function<void(TTeamPlayer*)> OnSaveTeamPlayer;
     std::function<void(TScoringFormat*)> OnSaveScoringFormat;
     std::function<void(TDraw*)> OnSaveDraw;
@@ -419,4 +427,23 @@ private:
     int FStatusUpdate2 = 0;
     TClassifyBatch FClassifyBatch;
     TKestroTransaction FKestroTransaction;
+    int FSaveAction = 0;
+};
+
+// One operator action on `tournament` for the length of a scope.
+class TSaveAction {
+public:
+    explicit TSaveAction(TTournament* tournament) : FTournament(tournament) {
+        if (FTournament)
+            FTournament->BeginSaveAction();
+    }
+    ~TSaveAction() {
+        if (FTournament)
+            FTournament->EndSaveAction();
+    }
+    TSaveAction(const TSaveAction&) = delete;
+    TSaveAction& operator=(const TSaveAction&) = delete;
+
+private:
+    TTournament* const FTournament;
 };

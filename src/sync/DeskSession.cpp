@@ -88,6 +88,7 @@ TDeskSession::TImpl::~TImpl() {
     Tournament->OnSaveSubMatch = nullptr;
     Tournament->OnSavePlayer = nullptr;
     Tournament->OnSaveCourt = nullptr;
+    Tournament->OnSaveAction = nullptr;
     DM.reset();
     Sender.reset();
     Outbox.reset();
@@ -107,6 +108,12 @@ void TDeskSession::TImpl::InstallEvents() {
     t.OnSaveSubMatch = [this](TSubMatch* s) { DM->SaveSubMatch(s); };
     t.OnSavePlayer = [this](TPlayer* p) { DM->SavePlayer(p); };
     t.OnSaveCourt = [this](TCourt* c) { DM->SaveCourt(c); };
+    t.OnSaveAction = [this](bool begin) {
+        if (begin)
+            DM->BeginAction();
+        else
+            DM->EndAction();
+    };
 }
 
 void TDeskSession::TImpl::LoadPending() {

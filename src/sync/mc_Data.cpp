@@ -431,6 +431,18 @@ void TDM::EndLoad() {
     FLog.EndBatch();
 }
 
+void TDM::BeginAction() {
+    ++FAction;
+}
+
+void TDM::EndAction() {
+    if (FAction == 0 || --FAction > 0)
+        return;
+    std::vector<std::shared_ptr<TUpdateEntry>> entries;
+    entries.swap(FActionEntries);
+    Store(entries);
+}
+
 bool TDM::Waiting(const TUpdateValues& values) {
     if (!FWaiting) {
         FWaiting.emplace();
@@ -469,6 +481,8 @@ void TDM::Queue(TUpdateValues values, const QString& logLine) {
     e->SavedAt = TClock::Instance().CurrentDateTime().toUTC();
     if (FLoading > 0) {
         FCollected.push_back(std::move(e));
+    } else if (FAction > 0) {
+        FActionEntries.push_back(std::move(e));
     } else {
         std::vector<std::shared_ptr<TUpdateEntry>> one{std::move(e)};
         Store(one);

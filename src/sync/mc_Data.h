@@ -226,6 +226,11 @@ public:
     // than the snapshot and the copy is dropped rather than sent after it.
     void BeginLoad();
     void EndLoad();
+    // Around one operator action: its saves are written to the outbox in one
+    // transaction (one disk flush), in the order they were made, and reach
+    // the sender together at the end.
+    void BeginAction();
+    void EndAction();
 
     // The outbox could not be written: the entries stay in memory only.
     std::function<void(const QString& error)> OnStoreFailed;
@@ -247,6 +252,8 @@ private:
     // the first save of a load (a load may save thousands of rubbers).
     std::optional<QSet<QPair<int, int>>> FWaiting;
     std::vector<std::shared_ptr<TUpdateEntry>> FCollected;
+    int FAction = 0;
+    std::vector<std::shared_ptr<TUpdateEntry>> FActionEntries;
 };
 
 // A key no other entry of this process has.

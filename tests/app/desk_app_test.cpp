@@ -312,16 +312,12 @@ TEST_F(DeskApp, TheCourtStripSurvivesARefreshUnderTheMouse) {
     EXPECT_EQ(strip->MouseCourt(), nullptr);
     EXPECT_FALSE(strip->HintWindow()->isVisible());
     EXPECT_EQ(strip->HintWindow()->Data(), nullptr);
-    // A click before the mouse moves again acts on nothing.
+    // A click before the mouse moves again acts on the new court under it
+    // and jumps to its team match.
     Window().MatchLists()->SetTab(1);
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->ItemRect(busy).center());
-    EXPECT_EQ(Window().MatchLists()->TabSet1()->currentIndex(), 1);
-
-    // Moving again finds the new court; a click jumps to its team match.
-    MoveTo(strip, strip->ItemRect(busy).center() + QPoint(1, 1));
     TCourt* court = Tournament().Courts()[busy];
-    EXPECT_EQ(strip->MouseCourt(), court);
     QTest::mouseClick(strip, Qt::LeftButton, {}, strip->ItemRect(busy).center());
+    EXPECT_EQ(strip->MouseCourt(), court);
     EXPECT_EQ(Window().MatchLists()->TabSet1()->currentIndex(), 0);
     EXPECT_EQ(Window().MatchLists()->SelectedMatch(), court->SubMatch()->Match());
 }

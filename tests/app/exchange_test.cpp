@@ -156,14 +156,15 @@ TEST_F(Exchange, TheProgressCountsUpToTheAnnouncedTotalThenLoads) {
         shown = shown || box->isVisible();
         return false;
     });
-    FPlanner.ScriptOnce(S("SENDTOURNAMENTINFO"), SlowSnapshot(600));
+    const TPlannerTestServer::TAnswer slow = SlowSnapshot(600);
+    FPlanner.ScriptOnce(S("SENDTOURNAMENTINFO"), slow);
     ASSERT_TRUE(FDesk->RefreshTournament());
     EXPECT_TRUE(shown);
     QStringList seen;
     for (const auto& t : texts)
         seen << t.at(0).toString();
     // The total is the gzip member's length, as its prefix announces it.
-    const qint64 total = SnapshotAnswer(Sport).Raw.size() - 4;
+    const qint64 total = slow.Raw.size() - 4;
     ASSERT_GE(seen.size(), 3) << seen.join(S(" | ")).toStdString();
     EXPECT_EQ(seen.first(), S("Asking the planner for the tournament..."));
     EXPECT_EQ(seen[seen.size() - 2], TfrmExchangeProgress::ProgressText(total, total));

@@ -18,7 +18,8 @@ inline void EnsureGuiApplication() {
     static char name[] = "orvane-test";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    // As the program: a name, but no display name, which the platform
+    // would append to every window title.
     QApplication::setApplicationName(TfrmMain::Title());
-    QApplication::setApplicationDisplayName(TfrmMain::Title());
     QApplication::setFont(TfrmMain::DeskFont());
 }

@@ -250,6 +250,28 @@ TEST_F(TPending, SendAgainSendsTheCurrentStateWhenALaterChangeExists) {
     EXPECT_EQ(last.Int(last.Children(S("PlayerMatches")).back(), S("Duration")), 46);
 }
 
+// One operator action reaches the outbox in one transaction, in the order
+// of its saves, and the sender sees all of it or nothing.
+TEST_F(TPending, TheSavesOfOneActionAreStoredTogetherInTheirOrder) {
+    LoginAndRefresh();
+    TTournament& t = Session->Tournament();
+    {
+        const TSaveAction action(&t);
+        t.Courts().ItemByID(12)->Save();
+        t.SubMatches().ItemByID(802)->Save();
+        t.Matches().ItemByID(710)->Save();
+        EXPECT_EQ(Session->PendingCount(), 0); // nothing is half-way out
+    }
+    const std::vector<TPendingChange> changes = Session->PendingChanges();
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].Kind(), TUpdateKind::Court);
+    EXPECT_EQ(changes[1].Kind(), TUpdateKind::SubMatch);
+    EXPECT_EQ(changes[2].Kind(), TUpdateKind::Match);
+    EXPECT_LT(changes[0].Seq, changes[1].Seq);
+    EXPECT_LT(changes[1].Seq, changes[2].Seq);
+    ASSERT_TRUE(Delivered());
+}
+
 // A window that watches the login and refresh exchanges.
 class TWatchView : public TRecorderView {
 public:
