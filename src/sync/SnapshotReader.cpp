@@ -56,7 +56,7 @@ TCountry* TSnapshotReader::Country(const QString& code) {
     return c;
 }
 
-void TSnapshotReader::Scores(const TXMLNode* sets, bool withTiebreak, TScore& score) const {
+void TSnapshotReader::Scores(const TXMLNode* sets, bool withTiebreak, TScore& score) {
     score.Clear();
     if (!sets)
         return;
@@ -67,10 +67,23 @@ void TSnapshotReader::Scores(const TXMLNode* sets, bool withTiebreak, TScore& sc
         if (++setNr > TScore::MaxSets)
             break;
         items.Read(set);
-        score.Set(setNr, TScore::Side1, items.Int(0));
-        score.Set(setNr, TScore::Side2, items.Int(1));
+        // The planner's bound: beyond it a value is a fault, and sums of
+        // points over sets and rubbers could overflow.
+        const auto bounded = [this](int value, int none) {
+            if (value >= none && value <= MaxScore)
+                return value;
+            Problem(QStringLiteral("score"),
+                    QStringLiteral("Snapshot: a set score of %1 is out of range (up to %2) and "
+                                   "was read as %3")
+                        .arg(value)
+                        .arg(MaxScore)
+                        .arg(none == 0 ? 0 : -1));
+            return none == 0 ? 0 : -1;
+        };
+        score.Set(setNr, TScore::Side1, bounded(items.Int(0), 0));
+        score.Set(setNr, TScore::Side2, bounded(items.Int(1), 0));
         if (withTiebreak)
-            score.Set(setNr, TScore::Tiebreak, TXMLNode::TextAsInteger(items[2], -1));
+            score.Set(setNr, TScore::Tiebreak, bounded(TXMLNode::TextAsInteger(items[2], -1), -1));
     }
 }
 

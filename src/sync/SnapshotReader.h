@@ -76,7 +76,10 @@ private:
 
     std::int64_t Money(double value, const QString& what);
     TCountry* Country(const QString& code);
-    void Scores(const TXMLNode* sets, bool withTiebreak, TScore& score) const;
+    // Set scores beyond 0..MaxScore (tie-breaks -1..MaxScore) are read as
+    // none and logged.
+    static constexpr int MaxScore = 9999;
+    void Scores(const TXMLNode* sets, bool withTiebreak, TScore& score);
 
     void Settings();
     void ApplySport(int sport);

@@ -211,6 +211,21 @@ TEST(SnapshotLoad, ReferenceEdgeCases) {
              EXPECT_TRUE(load.Logged("sport 99"));
              EXPECT_EQ(t.PointsSetWon(1), 5);
          }},
+        {"set scores beyond the planner's bound are read as none and logged",
+         [](TRZMCXml& x, TXMLNode* t) {
+             TXMLNode* r = Child(x, t, S("PlayerMatches"), 802);
+             x.AddSet(r, 2147483647, 15, -1);
+             x.AddSet(r, -3, 9999, 2147483647);
+         },
+         [](TTournament& t, const TLoad& load) {
+             const TSubMatch* r = t.SubMatches().ItemByID(802);
+             EXPECT_EQ(r->GetScores(1, 1), 0);
+             EXPECT_EQ(r->GetScores(1, 2), 15);
+             EXPECT_EQ(r->GetScores(2, 1), 0);
+             EXPECT_EQ(r->GetScores(2, 2), 9999);
+             EXPECT_EQ(r->GetScores(2, 3), -1);
+             EXPECT_TRUE(load.Logged("2147483647 is out of range"));
+         }},
         {"a sport without a set-up of its own stores only its code",
          [](TRZMCXml& x, TXMLNode* t) {
              x.AddSetting(t, 1102, S("3,1"));
