@@ -92,6 +92,14 @@ protected:
 
     // The activity log's lines.
     QStringList LogLines() const;
+    // The same without their time stamps.
+    QStringList LogMessages() const { return StripTimeStamps(LogLines()); }
+    static QStringList StripTimeStamps(const QStringList& lines) {
+        QStringList messages;
+        for (const QString& line : lines)
+            messages << line.mid(line.indexOf(QStringLiteral(": ")) + 2);
+        return messages;
+    }
 
     // After a login: a rubber with players and a score that the planner
     // refused on its own, then a team match on a court that waits because

@@ -32,14 +32,6 @@ QString S(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// The log lines without their time stamps.
-QStringList Messages(const QStringList& lines) {
-    QStringList messages;
-    for (const QString& line : lines)
-        messages << line.mid(line.indexOf(QStringLiteral(": ")) + 2);
-    return messages;
-}
-
 void MoveTo(QWidget* w, const QPoint& pos) {
     QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
@@ -90,7 +82,7 @@ TEST_F(DeskApp, StartAndStopAreLoggedInTheFileOfTheStartDay) {
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], S("2024/03/09 14:05:07.123: Orvane Network Started"));
     EXPECT_EQ(lines[1], S("2024/03/10 00:10:00.000: Grüße")); // in the 8-bit code page
-    EXPECT_EQ(Messages(lines).last(), S("Orvane Network Stopped"));
+    EXPECT_EQ(StripTimeStamps(lines).last(), S("Orvane Network Stopped"));
     // The configuration was saved on the way out.
     EXPECT_TRUE(QFile::exists(FTemp.filePath(S("settings.ini"))));
 }
@@ -119,7 +111,7 @@ TEST_F(DeskApp, AWrongPasswordStaysInTheDialogAndIsLoggedOnlyWhenItCloses) {
         QTest::keyClicks(login.edtPassword(), S("wrong"));
         QTest::mouseClick(login.Button2(), Qt::LeftButton);
         stillOpen = login.isVisible() && login.result() != QDialog::Accepted;
-        linesWhileOpen = Messages(LogLines());
+        linesWhileOpen = LogMessages();
         QTest::mouseClick(login.Button1(), Qt::LeftButton);
         return login.result();
     });
@@ -130,7 +122,7 @@ TEST_F(DeskApp, AWrongPasswordStaysInTheDialogAndIsLoggedOnlyWhenItCloses) {
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(linesWhileOpen, QStringList{S("Orvane Network Started")});
     // "Login FAILED", then the server, the port and the cause of the last attempt.
-    const QStringList lines = Messages(LogLines());
+    const QStringList lines = LogMessages();
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[lines.size() - 2], S("Login FAILED"));
     EXPECT_TRUE(lines.last().startsWith(S("server 127.0.0.1 port ")) &&
@@ -158,7 +150,7 @@ TEST_F(DeskApp, EveryWayOfLeavingTheDialogButOkLogsLoginFailedAndSendsNothing) {
         });
         FDesk->Login();
     }
-    const QStringList messages = Messages(LogLines());
+    const QStringList messages = LogMessages();
     EXPECT_EQ(messages.count(S("Login FAILED")), 3);
     EXPECT_EQ(messages.last(), S("Login FAILED")); // no attempt, no cause
     EXPECT_TRUE(FPlanner.Requests().empty());
@@ -179,7 +171,7 @@ TEST_F(DeskApp, LoginLoadsTheDemoLeagueIntoTheThreeLists) {
     EXPECT_EQ(Rows(0), 18);
     EXPECT_EQ(Window().MatchLists()->Model(0)->MatchAt(0), t.FilteredScheduledMatches()[0]);
 
-    const QStringList messages = Messages(LogLines());
+    const QStringList messages = LogMessages();
     EXPECT_EQ(messages.mid(0, 3), (QStringList{S("Orvane Network Started"), S("Login OK"),
                                                S("Refresh Tournament - OK")}));
     EXPECT_EQ(FConfiguration.RZServer(), S("127.0.0.1"));
@@ -220,7 +212,7 @@ TEST_F(DeskApp, AFailedRefreshKeepsTheTournamentAndSaysError) {
     ASSERT_EQ(FMessages.size(), 1u);
     EXPECT_EQ(FMessages[0].Text, S("Error"));
     // The ERROR line, then the session's line naming server, port and cause.
-    const QStringList messages = Messages(LogLines());
+    const QStringList messages = LogMessages();
     ASSERT_GE(messages.size(), 2);
     EXPECT_EQ(messages[messages.size() - 2], S("Refresh Tournament - ERROR"));
     EXPECT_TRUE(messages.last().startsWith(S("server 127.0.0.1 port ")));

@@ -28,13 +28,6 @@ QString S(const char* text) {
     return QString::fromUtf8(text);
 }
 
-QStringList Messages(const QStringList& lines) {
-    QStringList messages;
-    for (const QString& line : lines)
-        messages << line.mid(line.indexOf(QStringLiteral(": ")) + 2);
-    return messages;
-}
-
 // Runs `step` every 10 ms on the main thread, in whatever event loop runs
 // then (the wait for a request), until it returns true.
 class TWhile {
@@ -108,7 +101,7 @@ TEST_F(Exchange, CancelDuringASlowRefreshKeepsEverythingAsItWasAndSaysNothing) {
     EXPECT_TRUE(Window().isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Window().DeskStatusBar()->ConnectionImage(), 264);
-    EXPECT_TRUE(Messages(LogLines()).contains(S("Refresh Tournament - ERROR")));
+    EXPECT_TRUE(LogMessages().contains(S("Refresh Tournament - ERROR")));
 
     // Escape in the box cancels as well; the next refresh then works.
     FPlanner.ScriptOnce(S("SENDTOURNAMENTINFO"), TPlannerTestServer::NeverAnswer());
@@ -249,7 +242,7 @@ TEST_F(Exchange, CancelInTheLoginDialogAbandonsTheRequestAndStaysInTheDialog) {
     EXPECT_EQ(status, S("Logging in..."));
     EXPECT_TRUE(stayed);
     EXPECT_TRUE(FMessages.empty());
-    const QStringList messages = Messages(LogLines());
+    const QStringList messages = LogMessages();
     EXPECT_FALSE(messages.contains(S("Login FAILED")));
     EXPECT_TRUE(messages.contains(S("Login OK")));
     EXPECT_TRUE(messages.contains(S("Refresh Tournament - OK")));
@@ -296,7 +289,7 @@ TEST_F(Exchange, AQuitDuringALoginOrRefreshCancelsItAndQuitsAfterIt) {
         EXPECT_FALSE(FDesk->RefreshTournament());
         EXPECT_EQ(int(FPlanner.Requests().size()), requests + 1);
         FDesk->Shutdown();
-        EXPECT_EQ(Messages(LogLines()).last(), S("Orvane Network Stopped"));
+        EXPECT_EQ(LogMessages().last(), S("Orvane Network Stopped"));
         FDesk.reset();
         FMessages.clear();
     }

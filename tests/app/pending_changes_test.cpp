@@ -24,13 +24,6 @@ QString S(const char* text) {
     return QString::fromUtf8(text);
 }
 
-QStringList Messages(const QStringList& lines) {
-    QStringList messages;
-    for (const QString& line : lines)
-        messages << line.mid(line.indexOf(QStringLiteral(": ")) + 2);
-    return messages;
-}
-
 class PendingChanges : public DeskFixture {
 protected:
     TfrmPendingChanges& Open() {
@@ -169,7 +162,7 @@ TEST_F(PendingChanges, DiscardAsksNamingTheChangeThenRefreshesAndSendAgainDelive
     EXPECT_EQ(Count("SENDTOURNAMENTINFO"), refreshes + 1);
     ASSERT_EQ(RowCount(w), 1);
     EXPECT_EQ(w.Changes()[0].State, TPendingChange::TState::Refused);
-    EXPECT_TRUE(Messages(LogLines()).filter(S("Discarded")).size() == 1);
+    EXPECT_TRUE(LogMessages().filter(S("Discarded")).size() == 1);
 
     // Send Again, the planner taking updates again: the row goes once it
     // is delivered, without anyone asking the window.
