@@ -44,12 +44,18 @@ std::vector<TPendingChange> TDeskSession::PendingChanges() const {
                 } catch (const EKestroError&) {
                     // Unreadable values: shown by kind and ID alone.
                     switch (r.Kind) {
-                    case TUpdateKind::Match:
-                        c.Values = TMatchValues{.ID = r.ObjectID};
+                    case TUpdateKind::Match: {
+                        TMatchValues v;
+                        v.ID = r.ObjectID;
+                        c.Values = v;
                         break;
-                    case TUpdateKind::SubMatch:
-                        c.Values = TSubMatchValues{.ID = r.ObjectID};
+                    }
+                    case TUpdateKind::SubMatch: {
+                        TSubMatchValues v;
+                        v.ID = r.ObjectID;
+                        c.Values = v;
                         break;
+                    }
                     case TUpdateKind::Player:
                         c.Values = TPlayerValues{r.ObjectID};
                         break;

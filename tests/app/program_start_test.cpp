@@ -66,8 +66,9 @@ TEST(DeskCommandLine, OptionsHelpAndRefusals) {
             EXPECT_EQ(line.Options.ServerPort, c.ServerPort);
             EXPECT_EQ(line.Options.PushPort, c.PushPort);
         }
-        if (c.Action == L::Refuse)
+        if (c.Action == L::Refuse) {
             EXPECT_TRUE(line.Text.contains(S("Try 'orvane-desk --help'")));
+        }
     }
 }
 
@@ -109,8 +110,9 @@ TEST(DeskCommandLine, TheProgramAnswersWithoutADisplay) {
         const QString err = QString::fromLocal8Bit(desk.readAllStandardError());
         EXPECT_TRUE(out.contains(S(c.Out))) << out.toStdString();
         EXPECT_TRUE(err.contains(S(c.Err))) << err.toStdString();
-        if (c.ExitCode == 0)
+        if (c.ExitCode == 0) {
             EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        }
     }
 }
 

@@ -242,9 +242,11 @@ TEST_F(TPending, SendAgainSendsTheCurrentStateWhenALaterChangeExists) {
     ASSERT_GT(updates.size(), before);
     for (size_t i = before; i < updates.size(); ++i) {
         const TUpdateRequest u = ParseUpdate(updates[i].Xml);
-        for (const TXMLNode* child : u.Children(S("PlayerMatches")))
-            if (u.Int(child, S("ID")) == 801)
+        for (const TXMLNode* child : u.Children(S("PlayerMatches"))) {
+            if (u.Int(child, S("ID")) == 801) {
                 EXPECT_NE(u.Int(child, S("Duration")), 44); // the old copy never went again
+            }
+        }
     }
     const TUpdateRequest last = ParseUpdate(Updates().back().Xml);
     EXPECT_EQ(last.Int(last.Children(S("PlayerMatches")).back(), S("Duration")), 46);
