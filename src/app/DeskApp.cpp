@@ -15,6 +15,7 @@
 #include "desk/MainWindow.h"
 #include "desk/MatchLists.h"
 #include "desk/SportSettings.h"
+#include "editing/MatchProperties.h"
 #include "editing/PlayerMatch.h"
 #include "messaging/RZMCBase.h"
 #include "model/Tournament.h"
@@ -135,6 +136,9 @@ void TDeskApp::Start() {
     FWindow->SetTournament(&tournament);
     FWindow->SetMatchLine(FConfiguration.MatchLine());
     FWindow->OnWriteLog = [this](const QString& line) { WriteLog(line); };
+    FWindow->OnEditTeamMatch = [this](TMatch* match) {
+        TfrmMatchProperties::Edit(*FWindow, match);
+    };
     FWindow->OnEditPlayerMatch = [this](TSubMatch* r) {
         return !FBusy && TfrmPlayerMatch::Edit(*FWindow, r);
     };
@@ -321,8 +325,10 @@ void TDeskApp::EditTeamMatch(TMatch* match) {
     if (!FWindow->OnEditTeamMatch || FBusy)
         return;
     FWindow->OnEditTeamMatch(match);
+    // Whatever the dialog returned: Apply may have stored before a Cancel.
     FSession->Tournament().InitIsPlaying();
-    FWindow->MatchLists()->List(0)->viewport()->update();
+    for (int page = 0; page < TMatchLists::PageCount; ++page)
+        FWindow->MatchLists()->List(page)->viewport()->update();
     FWindow->ShowPlayerMatches();
 }
 

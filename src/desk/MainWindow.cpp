@@ -339,17 +339,24 @@ void TfrmMain::EditMatch(TKestroListview* list) {
     TMatch* match = row < 0 ? nullptr : model->MatchAt(row);
     if (!match)
         return;
+    // The dialog saves what it applies, and only that: a cancelled edit
+    // must send nothing.
     match->Properties();
-    // The dialog may have moved the match within the list.
-    const TMatchList* source = model->Source();
-    const int again = source ? source->IndexOf(match) : -1;
-    if (again >= 0) {
-        list->SelectItem(again);
-        list->ScrollIntoView(again);
+    // A decided match may have moved to another list (ProcessWinner sends it
+    // to "Finished"); the selection follows it there.
+    for (int page = 0; page < TMatchLists::PageCount; ++page) {
+        TMatchListModel* m = FLists->Model(page);
+        const TMatchList* source = m ? m->Source() : nullptr;
+        const int again = source ? source->IndexOf(match) : -1;
+        if (again < 0)
+            continue;
+        if (m != model)
+            FLists->SetTab(page);
+        TKestroListview* target = FLists->List(page);
+        target->SelectItem(again);
+        target->ScrollIntoView(again);
+        break;
     }
-    match->Save();
-    for (TSubMatch* s : match->SubMatches())
-        s->Save();
 }
 
 void TfrmMain::CourtClicked() {

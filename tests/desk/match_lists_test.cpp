@@ -329,7 +329,8 @@ TEST_F(ListsWindow, DoubleClickEditsOnlyScheduledAndFinishedMatches) {
     }
     ASSERT_EQ(edited.size(), 1u);
     EXPECT_EQ(edited[0], Rows[0]);
-    EXPECT_EQ(saved, 1);
+    // The editor saves what it applies; an edit that stored nothing sends nothing.
+    EXPECT_EQ(saved, 0);
     EXPECT_EQ(List(0)->ItemIndex(), 0);
 
     // The context menu (right-click or menu key) of a list with a selected
