@@ -53,10 +53,10 @@ void TTeamCompositionGrid::SetTeam(TPlayer* value) {
             sorted.Add(tp);
         const TEvent* event = FMatch && FMatch->Draw() ? FMatch->Draw()->Event() : nullptr;
         sorted.SortGenderPlayerOrder(event);
-        // The model carries no withdrawal of a membership, so every member
-        // who plays gets a row.
+        // A withdrawn member keeps a row only while rubbers still hold him.
         for (TTeamPlayer* tp : sorted) {
-            if (tp->Player() && tp->IsPlayer())
+            if (tp->Player() && tp->IsPlayer() &&
+                (!tp->WithDrawn() || tp->Player()->SubMatches().Count() > 0))
                 TeamPlayerList.Add(tp);
         }
         const int side = Side();

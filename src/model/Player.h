@@ -137,6 +137,10 @@ public:
     int PlayerOrder() const { return FPlayerOrder; }
     void SetPlayerOrder(int value) { FPlayerOrder = value; }
     bool IsPlayer() const { return (FRole & 0x1) || (FRole & 0x4); }
+    // The membership was withdrawn. No snapshot item carries it yet, so it
+    // is false unless set.
+    bool WithDrawn() const { return FWithDrawn; }
+    void SetWithDrawn(bool value) { FWithDrawn = value; }
     void Save();
 
 private:
@@ -144,6 +148,7 @@ private:
     TPlayer* FTeam = nullptr;
     int FRole = 1;
     int FPlayerOrder = 0;
+    bool FWithDrawn = false;
 };
 
 class TTeamPlayers : public TCollection<TTeamPlayer> {

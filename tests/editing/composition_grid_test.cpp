@@ -142,6 +142,17 @@ TEST_F(CompositionGrid, RowsColumnsAndCellsAsAPersonReadsThem) {
     EXPECT_EQ(g.Cells(ColumnOf(xd), RowOf(Ford))->Color, QColor(Qt::white));
 }
 
+TEST_F(CompositionGrid, AWithdrawnMemberKeepsARowOnlyWhileRubbersHoldHim) {
+    L.T.TeamPlayers().ItemByTeamPlayer(Home, Carter)->SetWithDrawn(true);
+    L.T.TeamPlayers().ItemByTeamPlayer(Home, Davis)->SetWithDrawn(true);
+    Rubber(1, 1)->SetTeam1Players(Davis, nullptr, nullptr);
+    TTeamCompositionGrid& g = Open(Home);
+    ASSERT_EQ(g.PlayerCount(), 4);
+    const std::array<TPlayer*, 4> rows = {Baker, Davis, Ford, Hale};
+    for (int r = 1; r <= 4; ++r)
+        EXPECT_EQ(g.RowPlayer(r), rows[size_t(r - 1)]) << r;
+}
+
 TEST_F(CompositionGrid, ClicksFollowTheRulesOfEachRubberType) {
     enum { B, C, D, F, none = -1 };
     struct Case {
