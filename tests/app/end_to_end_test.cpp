@@ -2,9 +2,8 @@
 // the player match dialog and a rubber put on a court reach the planner's
 // database, and come back as entered after a refresh and after a restart of
 // the desk.
-#include "DeskFixture.h"
+#include "RealPlannerFixture.h"
 
-#include "core/DateTime.h"
 #include "desk/CourtAssignment.h"
 #include "desk/MainWindow.h"
 #include "editing/PlayerMatch.h"
@@ -13,11 +12,6 @@
 #include "model/Match.h"
 #include "model/SubMatch.h"
 #include "model/Tournament.h"
-#include "planner/DemoLeague.h"
-#include "planner/PlannerPassword.h"
-#include "planner/PlannerServer.h"
-#include "planner/PlannerService.h"
-#include "planner/PlannerStore.h"
 #include "sync/DeskSession.h"
 
 #include <QTest>
@@ -35,56 +29,14 @@ struct TStored {
     int CourtHolds = -1;
 };
 
-class EndToEnd : public DeskFixture {
+class EndToEnd : public RealPlannerFixture {
 protected:
-    void SetUp() override {
-        DeskFixture::SetUp();
-        FDatabase = FTemp.filePath(QStringLiteral("planner.db"));
-        qint64 revision = 0;
-        {
-            TPlannerStore store(FDatabase);
-            DemoLeague::Populate(store, Sport, DateTimeUtils::FromQDate(Now().date()));
-            revision = store.Revision();
-        }
-        FService = std::make_unique<TPlannerService>(TPlannerPassword(Password()), FDatabase);
-        TPlannerServerOptions options;
-        options.Port = 0;
-        options.Workers = 2;
-        FServer = std::make_unique<TPlannerServer>(FDatabase, *FService, options);
-        FPort = FServer->Start();
-        FService->PrepareSnapshot(revision);
-    }
-    void TearDown() override {
-        DeskFixture::TearDown();
-        FServer.reset();
-        FService.reset();
-    }
-
-    void StartAgainstPlanner() {
-        FDesk.reset();
-        FDesk = std::make_unique<TDeskApp>(FConfiguration,
-                                           TDeskOptions{int(FPort), -1, QString(), DataFolder()});
-        FDesk->Start();
-        FDesk->Window().show();
-    }
-
     TTournament& T() { return FDesk->Session().Tournament(); }
 
     TStored Stored(int rubberId, int courtId) const {
-        TPlannerStore store(FDatabase);
-        const std::unique_ptr<TRZMCXml> x = store.ExportDocument();
-        TXMLNode* result = x->GetGroup(x->XmlRoot(), u"Result");
-        TXMLNode* t = result ? x->GetGroup(result, u"Tournament") : nullptr;
+        const std::unique_ptr<TRZMCXml> x = Exported();
         TStored s;
-        const auto child = [&](QStringView group, int id) -> TXMLNode* {
-            TXMLNode* g = t ? x->GetGroup(t, group) : nullptr;
-            if (!g)
-                return nullptr;
-            for (TXMLNode* c : g->Nodes())
-                if (x->GetItemAsInteger(c, u"ID") == id)
-                    return c;
-            return nullptr;
-        };
+        const auto child = [&](QStringView group, int id) { return Child(*x, group, id); };
         if (TXMLNode* r = child(u"PlayerMatches", rubberId)) {
             s.Winner = x->GetItemAsInteger(r, u"Winner");
             s.CourtID = x->GetItemAsInteger(r, u"CourtID");
@@ -102,11 +54,6 @@ protected:
             s.CourtHolds = x->GetItemAsInteger(c, u"SubMatchID");
         return s;
     }
-
-    QString FDatabase;
-    std::unique_ptr<TPlannerService> FService;
-    std::unique_ptr<TPlannerServer> FServer;
-    quint16 FPort = 0;
 };
 
 TEST_F(EndToEnd, AResultAndACourtReachThePlannerAndComeBackAfterARefreshAndARestart) {

@@ -1,9 +1,8 @@
 // The desk, its sender and the real planner on loopback: a team match
 // decided in the team match dialog, with a changed line-up, reaches the
 // planner's database and comes back exactly as entered after a refresh.
-#include "DeskFixture.h"
+#include "RealPlannerFixture.h"
 
-#include "core/DateTime.h"
 #include "desk/DeskDialogs.h"
 #include "desk/MainWindow.h"
 #include "editing/MatchProperties.h"
@@ -12,11 +11,6 @@
 #include "model/Player.h"
 #include "model/SubMatch.h"
 #include "model/Tournament.h"
-#include "planner/DemoLeague.h"
-#include "planner/PlannerPassword.h"
-#include "planner/PlannerServer.h"
-#include "planner/PlannerService.h"
-#include "planner/PlannerStore.h"
 #include "sync/DeskSession.h"
 
 #include <QPlainTextEdit>
@@ -26,62 +20,22 @@
 
 namespace {
 
-class TeamMatchEndToEnd : public DeskFixture {
+class TeamMatchEndToEnd : public RealPlannerFixture {
 protected:
-    void SetUp() override {
-        DeskFixture::SetUp();
-        FDatabase = FTemp.filePath(QStringLiteral("planner.db"));
-        qint64 revision = 0;
-        {
-            TPlannerStore store(FDatabase);
-            DemoLeague::Populate(store, Sport, DateTimeUtils::FromQDate(Now().date()));
-            revision = store.Revision();
-        }
-        FService = std::make_unique<TPlannerService>(TPlannerPassword(Password()), FDatabase);
-        TPlannerServerOptions options;
-        options.Port = 0;
-        options.Workers = 2;
-        FServer = std::make_unique<TPlannerServer>(FDatabase, *FService, options);
-        FPort = FServer->Start();
-        FService->PrepareSnapshot(revision);
-    }
-    void TearDown() override {
-        DeskFixture::TearDown();
-        FServer.reset();
-        FService.reset();
-    }
-
     // The winner the planner's database holds for a team match, -1 for none.
     int StoredWinner(int matchId) const {
-        TPlannerStore store(FDatabase);
-        const std::unique_ptr<TRZMCXml> x = store.ExportDocument();
-        TXMLNode* result = x->GetGroup(x->XmlRoot(), u"Result");
-        TXMLNode* t = result ? x->GetGroup(result, u"Tournament") : nullptr;
-        TXMLNode* g = t ? x->GetGroup(t, u"Matches") : nullptr;
-        if (g) {
-            for (TXMLNode* c : g->Nodes()) {
-                if (x->GetItemAsInteger(c, u"ID") == matchId)
-                    return x->GetItemAsInteger(c, u"Winner");
-            }
-        }
-        return -1;
+        const std::unique_ptr<TRZMCXml> x = Exported();
+        const TXMLNode* m = Child(*x, u"Matches", matchId);
+        return m ? x->GetItemAsInteger(m, u"Winner") : -1;
     }
 
     TTournament& T() { return FDesk->Session().Tournament(); }
-
-    QString FDatabase;
-    std::unique_ptr<TPlannerService> FService;
-    std::unique_ptr<TPlannerServer> FServer;
-    quint16 FPort = 0;
 };
 
 } // namespace
 
 TEST_F(TeamMatchEndToEnd, ADecidedTeamMatchComesBackAsEnteredAfterARefresh) {
-    FDesk = std::make_unique<TDeskApp>(FConfiguration,
-                                       TDeskOptions{int(FPort), -1, QString(), DataFolder()});
-    FDesk->Start();
-    FDesk->Window().show();
+    StartAgainstPlanner();
     ASSERT_TRUE(LoginWith(Password()));
 
     // An undecided team match with an undecided singles rubber.
