@@ -20,6 +20,7 @@ class TSubMatch;
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,26 @@ public:
 private:
     QDateTime FNow;
 };
+
+// Every child of entity group `group` in the "SENDUPDATE" requests
+// among `requests`, in the order sent.
+inline void ForEachSent(const std::vector<TPlannerTestServer::TRequest>& requests,
+                        QStringView group,
+                        const std::function<void(const TRZMCXml&, const TXMLNode*)>& visit) {
+    for (const auto& r : requests) {
+        if (r.Action != QStringLiteral("SENDUPDATE"))
+            continue;
+        TRZMCXml x;
+        x.LoadFromBytes(r.Xml);
+        TXMLNode* root = x.XmlRoot();
+        TXMLNode* update = root ? x.GetGroup(root, u"Update") : nullptr;
+        TXMLNode* t = update ? x.GetGroup(update, u"Tournament") : nullptr;
+        TXMLNode* g = t ? x.GetGroup(t, group) : nullptr;
+        if (g)
+            for (const TXMLNode* child : g->Nodes())
+                visit(x, child);
+    }
+}
 
 // A desk started against an in-process planner that serves the demo league:
 // its own data folder, settings file and clock, every message box answered

@@ -34,22 +34,10 @@ namespace {
 std::map<int, int> Sent(const std::vector<TPlannerTestServer::TRequest>& requests,
                         const QString& group, const QString& item) {
     std::map<int, int> values;
-    for (const auto& r : requests) {
-        if (r.Action != QStringLiteral("SENDUPDATE"))
-            continue;
-        TRZMCXml x;
-        x.LoadFromBytes(r.Xml);
-        TXMLNode* root = x.XmlRoot();
-        TXMLNode* update = root ? x.GetGroup(root, u"Update") : nullptr;
-        TXMLNode* t = update ? x.GetGroup(update, u"Tournament") : nullptr;
-        TXMLNode* g = t ? x.GetGroup(t, group) : nullptr;
-        if (!g)
-            continue;
-        for (TXMLNode* child : g->Nodes()) {
-            if (x.GetItem(child, item))
-                values[x.GetItemAsInteger(child, u"ID")] = x.GetItemAsInteger(child, item);
-        }
-    }
+    ForEachSent(requests, group, [&](const TRZMCXml& x, const TXMLNode* child) {
+        if (x.GetItem(child, item))
+            values[x.GetItemAsInteger(child, u"ID")] = x.GetItemAsInteger(child, item);
+    });
     return values;
 }
 

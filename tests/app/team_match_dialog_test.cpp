@@ -32,30 +32,18 @@ namespace {
 std::map<QString, QString> SentMatch(const std::vector<TPlannerTestServer::TRequest>& requests,
                                      int id) {
     std::map<QString, QString> items;
-    for (const auto& r : requests) {
-        if (r.Action != QStringLiteral("SENDUPDATE"))
-            continue;
-        TRZMCXml x;
-        x.LoadFromBytes(r.Xml);
-        TXMLNode* root = x.XmlRoot();
-        TXMLNode* update = root ? x.GetGroup(root, u"Update") : nullptr;
-        TXMLNode* t = update ? x.GetGroup(update, u"Tournament") : nullptr;
-        TXMLNode* g = t ? x.GetGroup(t, u"Matches") : nullptr;
-        if (!g)
-            continue;
-        for (TXMLNode* child : g->Nodes()) {
-            if (x.GetItemAsInteger(child, u"ID") != id)
-                continue;
-            items.clear();
-            for (const char* name : {"Winner", "Note", "Team1PenaltyPoints", "Team2PenaltyPoints",
-                                     "Team1PenaltyPointsRubbers", "Team2PenaltyPointsRubbers",
-                                     "ShootOutWinner", "NoteTimeStamp", "CourtID"}) {
-                const QString id = QString::fromLatin1(name);
-                if (x.GetItem(child, id))
-                    items[id] = x.GetItemAsString(child, id);
-            }
+    ForEachSent(requests, u"Matches", [&](const TRZMCXml& x, const TXMLNode* child) {
+        if (x.GetItemAsInteger(child, u"ID") != id)
+            return;
+        items.clear();
+        for (const char* name : {"Winner", "Note", "Team1PenaltyPoints", "Team2PenaltyPoints",
+                                 "Team1PenaltyPointsRubbers", "Team2PenaltyPointsRubbers",
+                                 "ShootOutWinner", "NoteTimeStamp", "CourtID"}) {
+            const QString item = QString::fromLatin1(name);
+            if (x.GetItem(child, item))
+                items[item] = x.GetItemAsString(child, item);
         }
-    }
+    });
     return items;
 }
 
