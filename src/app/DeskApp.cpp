@@ -18,7 +18,9 @@
 #include "editing/MatchProperties.h"
 #include "editing/PlayerMatch.h"
 #include "messaging/RZMCBase.h"
+#include "model/MatchList.h"
 #include "model/Tournament.h"
+#include "printing/MatchForms.h"
 #include "sync/DeskSession.h"
 
 #include <QApplication>
@@ -142,8 +144,13 @@ void TDeskApp::Start() {
     FWindow->OnEditPlayerMatch = [this](TSubMatch* r) {
         return !FBusy && TfrmPlayerMatch::Edit(*FWindow, r);
     };
-    // Printing is not there yet: its command stays disabled.
-    FWindow->dxBarBtnReportMatchForms()->setEnabled(false);
+    FWindow->OnMatchForm = [this](TMatch* match) {
+        if (FBusy || !match)
+            return;
+        TMatchList list;
+        list.Add(match);
+        PrintMatchList(FWindow.get(), FSession->Tournament(), list);
+    };
     FWindow->CourtOverview1()->SetCourtImageIndex(DeskImage::TennisCourt);
     FWindow->CourtOverview1()->SetCourtBusyImageIndex(DeskImage::BusyBase);
     FSession->SetServerProvider([this] { return FConfiguration.RZServer(); });
@@ -175,6 +182,10 @@ void TDeskApp::Start() {
                      [this] { FSession->Retry(); });
     QObject::connect(FWindow.get(), &TfrmMain::PendingChangesRequested, FWindow.get(),
                      [this] { ShowPendingChanges(); });
+    QObject::connect(FWindow.get(), &TfrmMain::MatchFormsRequested, FWindow.get(), [this] {
+        if (!FBusy)
+            TfrmMatchForms::Execute(*FWindow, FSession->Tournament());
+    });
     QObject::connect(FWindow.get(), &TfrmMain::Closing, FWindow.get(), [this] { Close(); });
     QObject::connect(FWindow.get(), &TfrmMain::CloseWhileBusy, FWindow.get(), [this] {
         FCloseWhenDone = true;

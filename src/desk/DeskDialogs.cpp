@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -17,6 +18,10 @@ TDeskDialogs::TFileHandler& FileHandler() {
 }
 TDeskDialogs::TDialogHandler& DialogHandler() {
     static TDeskDialogs::TDialogHandler handler;
+    return handler;
+}
+TDeskDialogs::TInputHandler& InputHandler() {
+    static TDeskDialogs::TInputHandler handler;
     return handler;
 }
 
@@ -64,10 +69,24 @@ TMessageAnswer TDeskDialogs::Message(QWidget* parent, TMessageKind kind, const Q
 QString TDeskDialogs::FileName(QWidget* parent, const TFileRequest& request) {
     if (FileHandler())
         return FileHandler()(request);
+    // Whoever saves asks about replacing a file itself: it may still add a
+    // suffix the dialog never saw.
     return request.Save ? QFileDialog::getSaveFileName(parent, request.Caption, request.Directory,
-                                                       request.Filter)
+                                                       request.Filter, nullptr,
+                                                       QFileDialog::DontConfirmOverwrite)
                         : QFileDialog::getOpenFileName(parent, request.Caption, request.Directory,
                                                        request.Filter);
+}
+
+std::optional<QString> TDeskDialogs::InputText(QWidget* parent, const TInputRequest& request) {
+    if (InputHandler())
+        return InputHandler()(request);
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, request.Caption, request.Prompt,
+                                               QLineEdit::Normal, request.Text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
 }
 
 int TDeskDialogs::Exec(QDialog& dialog) {
@@ -88,4 +107,7 @@ void TDeskDialogs::SetFileHandler(TFileHandler handler) {
 }
 void TDeskDialogs::SetDialogHandler(TDialogHandler handler) {
     DialogHandler() = std::move(handler);
+}
+void TDeskDialogs::SetInputHandler(TInputHandler handler) {
+    InputHandler() = std::move(handler);
 }

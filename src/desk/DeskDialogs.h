@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -24,6 +25,12 @@ struct TFileRequest {
     QString Filter;
 };
 
+struct TInputRequest {
+    QString Caption;
+    QString Prompt;
+    QString Text; // the answer offered
+};
+
 // The one door through which the desk asks the operator anything modal:
 // message boxes, questions, file names and its own dialogs. Tests install
 // handlers that answer in place of a person, so GUI tests run unattended.
@@ -42,6 +49,8 @@ public:
     }
     // An empty string when the operator cancels.
     static QString FileName(QWidget* parent, const TFileRequest& request);
+    // A one-line answer; nothing when the operator cancels.
+    static std::optional<QString> InputText(QWidget* parent, const TInputRequest& request);
     // Runs a modal dialog and returns its result code.
     static int Exec(QDialog& dialog);
 
@@ -51,7 +60,9 @@ public:
     using TMessageHandler = std::function<TMessageAnswer(const TMessageRequest&)>;
     using TFileHandler = std::function<QString(const TFileRequest&)>;
     using TDialogHandler = std::function<int(QDialog&)>;
+    using TInputHandler = std::function<std::optional<QString>(const TInputRequest&)>;
     static void SetMessageHandler(TMessageHandler handler);
     static void SetFileHandler(TFileHandler handler);
     static void SetDialogHandler(TDialogHandler handler);
+    static void SetInputHandler(TInputHandler handler);
 };

@@ -33,6 +33,9 @@ public:
     QString Caption;
     TReportFont Font;
     Qt::Alignment Alignment = Qt::AlignLeft;
+    // Above 0, a caption wider than a fixed-width label shrinks down to this
+    // size instead of being cut.
+    double SmallestPoints = 0;
     void Print(TQuickRep& report, TReportCanvas& canvas, const QRectF& area) override;
 };
 

@@ -75,6 +75,10 @@ public:
     // Measures, in millimetres.
     static double TextWidth(const QString& text, const TReportFont& font);
     static double TextHeight(const TReportFont& font); // the height of "0"
+    // `font`, stepped down by half points (not below `smallestPoints`) until
+    // `text` fits in `widthMm`: long names shrink rather than being cut.
+    static TReportFont FitFont(const QString& text, TReportFont font, double widthMm,
+                               double smallestPoints);
 
     // Draws the rest in a coordinate system scaled by `factor` around `originMm`
     // (used to fit a page element onto smaller paper); text boxes handed to the

@@ -16,13 +16,16 @@
 // desk sends is read back from the planner's database.
 class RealPlannerFixture : public DeskFixture {
 protected:
+    // The sport of the demo league the planner holds.
+    virtual int DemoSport() const { return Sport; }
+
     void SetUp() override {
         DeskFixture::SetUp();
         FDatabase = FTemp.filePath(QStringLiteral("planner.db"));
         qint64 revision = 0;
         {
             TPlannerStore store(FDatabase);
-            DemoLeague::Populate(store, Sport, DateTimeUtils::FromQDate(Now().date()));
+            DemoLeague::Populate(store, DemoSport(), DateTimeUtils::FromQDate(Now().date()));
             revision = store.Revision();
         }
         FService = std::make_unique<TPlannerService>(TPlannerPassword(Password()), FDatabase);
