@@ -3,6 +3,7 @@
 // printed flag to the planner, and the two demo renders to PNG files under
 // the build's screenshots folder. Look at those after a change to a report.
 #include "RealPlannerFixture.h"
+#include "printing/ReportFixture.h"
 
 #include "desk/KestroListview.h"
 #include "desk/MainWindow.h"
@@ -38,14 +39,7 @@ std::vector<QStringList> PreviewPages(TQRKestroPreview& preview) {
     const TQRPrinter& printer = preview.QRPrinter();
     if (!QTest::qWaitFor([&printer] { return printer.Finished(); }, 20000))
         return {};
-    std::vector<QStringList> pages;
-    for (int i = 0; i < printer.PageCount(); ++i) {
-        QStringList texts;
-        for (const TReportTextItem& t : printer.Page(i).Texts)
-            texts << t.Text;
-        pages.push_back(texts);
-    }
-    return pages;
+    return PageTextLists(printer);
 }
 
 // Whether a page shows `team`: the details print its name alone, the

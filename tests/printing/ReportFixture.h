@@ -2,6 +2,8 @@
 
 #include "printing/QuickRep.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
 
 #include <vector>
@@ -87,4 +89,28 @@ inline QStringList AllPageTexts(const TQRPrinter& printer) {
     for (int i = 0; i < printer.PageCount(); ++i)
         pages << PageTexts(printer.Page(i));
     return pages;
+}
+
+// Each page's texts, in drawing order.
+inline std::vector<QStringList> PageTextLists(const TQRPrinter& printer) {
+    std::vector<QStringList> pages;
+    for (int i = 0; i < printer.PageCount(); ++i) {
+        QStringList texts;
+        for (const TReportTextItem& t : printer.Page(i).Texts)
+            texts << t.Text;
+        pages.push_back(texts);
+    }
+    return pages;
+}
+
+// Page `index` as the paper would show it, at `dpi` dots per inch.
+inline QImage RenderPageImage(const TQRPrinter& printer, int index, double dpi = 150) {
+    const double pxPerMm = dpi / 25.4;
+    const QSizeF size = printer.PageSizeMm() * pxPerMm;
+    QImage image(size.toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    printer.RenderPage(p, index, QRectF(QPointF(0, 0), size));
+    return image;
 }

@@ -1,6 +1,7 @@
 #include "printing/QRKestroHeader.h"
 
 #include "PrintingLeague.h"
+#include "ReportFixture.h"
 #include "desk/GuiApplication.h"
 #include "support/FixedClock.h"
 
@@ -337,13 +338,7 @@ TEST_F(HeaderFooter, PageWithHeaderAndFooterAsPng) {
     L.T.SetLogoPicture(bytes);
     const TQRPrinter& pages = Generate();
     const double pxPerMm = 150 / 25.4;
-    QImage image((pages.PageSizeMm() * pxPerMm).toSize(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        pages.RenderPage(p, 0, QRectF(QPointF(0, 0), pages.PageSizeMm() * pxPerMm));
-    }
+    const QImage image = RenderPageImage(pages, 0, 150);
     QDir().mkpath(QStringLiteral(ORVANE_SCREENSHOT_DIR));
     EXPECT_TRUE(image.copy(0, 0, image.width(), int(60 * pxPerMm))
                     .save(QStringLiteral(ORVANE_SCREENSHOT_DIR "/report-header.png")));

@@ -1,6 +1,7 @@
 #include "printing/MatchFormTableTennis.h"
 
 #include "PrintingLeague.h"
+#include "ReportFixture.h"
 #include "ToolRunner.h"
 #include "desk/GuiApplication.h"
 #include "printing/QRExportFilter.h"
@@ -337,14 +338,7 @@ TEST_F(MatchFormTT, FixtureMatchAsPng) {
         EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
         return;
     }
-    const double pxPerMm = 150 / 25.4;
-    QImage image((pages.PageSizeMm() * pxPerMm).toSize(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        pages.RenderPage(p, 0, QRectF(QPointF(0, 0), pages.PageSizeMm() * pxPerMm));
-    }
+    const QImage image = RenderPageImage(pages, 0);
     EXPECT_TRUE(image.save(base + QStringLiteral(".png")));
 }
 

@@ -2,6 +2,7 @@
 // which team matches of that day reach the preview, and the checks that keep
 // it open. The preview is answered in place of the operator: its pages are
 // read once generated, and each page is told apart by the two teams on it.
+#include "ReportFixture.h"
 #include "desk/DeskLeague.h"
 #include "desk/GuiApplication.h"
 
@@ -58,14 +59,7 @@ void ReadPreviews(TPreviews& seen) {
             ADD_FAILURE() << "the preview's pages were not generated";
             return int(QDialog::Rejected);
         }
-        std::vector<QStringList> pages;
-        for (int i = 0; i < printer.PageCount(); ++i) {
-            QStringList texts;
-            for (const TReportTextItem& t : printer.Page(i).Texts)
-                texts << t.Text;
-            pages.push_back(texts);
-        }
-        seen.Runs.push_back(pages);
+        seen.Runs.push_back(PageTextLists(printer));
         return int(QDialog::Rejected);
     });
 }
