@@ -1,9 +1,9 @@
 #include "planner/PlannerSchema.h"
 
 #include "planner/PlannerError.h"
+#include "planner/PlannerSql.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -12,11 +12,11 @@ namespace {
 // Version 1. A later change to the layout is a new step below, never an
 // edit of this one: files written by this step exist.
 const char* const kVersion1[] = {
-    "CREATE TABLE meta (id INTEGER PRIMARY KEY CHECK (id = 1), revision INTEGER NOT NULL)",
+    "CREATE TABLE meta (id INTEGER PRIMARY KEY CHECK (id = 1), revision {bigint} NOT NULL)",
     "INSERT INTO meta (id, revision) VALUES (1, 0)",
     // The value keeps the item type it arrived with, so it goes out the same way.
-    "CREATE TABLE settings (id INTEGER PRIMARY KEY, value_type TEXT NOT NULL, value)",
-    "CREATE TABLE tournament_days (id INTEGER PRIMARY KEY, date REAL NOT NULL DEFAULT 0)",
+    "CREATE TABLE settings (id INTEGER PRIMARY KEY, value_type TEXT NOT NULL, value{any})",
+    "CREATE TABLE tournament_days (id INTEGER PRIMARY KEY, date {real} NOT NULL DEFAULT 0)",
     "CREATE TABLE scoring_formats (id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT '',"
     " num_sets INTEGER NOT NULL DEFAULT 0, set_type INTEGER NOT NULL DEFAULT 0,"
     " last_set_type INTEGER NOT NULL DEFAULT 0, score INTEGER NOT NULL DEFAULT 0,"
@@ -36,7 +36,7 @@ const char* const kVersion1[] = {
     // Money in 1/10000 units.
     "CREATE TABLE events (id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT '',"
     " game_type_id INTEGER NOT NULL DEFAULT 0, gender_id INTEGER NOT NULL DEFAULT 0,"
-    " fee INTEGER NOT NULL DEFAULT 0, league_id INTEGER REFERENCES leagues(id),"
+    " fee {bigint} NOT NULL DEFAULT 0, league_id INTEGER REFERENCES leagues(id),"
     " league_scoring_format_id INTEGER REFERENCES league_scoring_formats(id),"
     " league_play_format INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE stages (id INTEGER PRIMARY KEY, name TEXT NOT NULL DEFAULT '',"
@@ -60,12 +60,12 @@ const char* const kVersion1[] = {
     " gender_id INTEGER NOT NULL DEFAULT 0, country TEXT NOT NULL DEFAULT '',"
     " back_nr INTEGER NOT NULL DEFAULT 0)",
     // Team players have no ID of their own; the row ID keeps their order.
-    "CREATE TABLE team_players (row_id INTEGER PRIMARY KEY,"
+    "CREATE TABLE team_players (row_id {rowkey},"
     " team_id INTEGER NOT NULL REFERENCES teams(id),"
     " player_id INTEGER NOT NULL REFERENCES players(id), role INTEGER NOT NULL DEFAULT 0,"
     " player_order INTEGER NOT NULL DEFAULT 0)",
-    "CREATE TABLE payments (id INTEGER PRIMARY KEY, amount INTEGER NOT NULL DEFAULT 0,"
-    " player_id INTEGER REFERENCES players(id), payment_date REAL NOT NULL DEFAULT 0,"
+    "CREATE TABLE payments (id INTEGER PRIMARY KEY, amount {bigint} NOT NULL DEFAULT 0,"
+    " player_id INTEGER REFERENCES players(id), payment_date {real} NOT NULL DEFAULT 0,"
     " payment_type INTEGER NOT NULL DEFAULT 0, code TEXT NOT NULL DEFAULT '')",
     "CREATE TABLE entries (id INTEGER PRIMARY KEY, event_id INTEGER REFERENCES events(id),"
     " player1_id INTEGER REFERENCES teams(id))",
@@ -79,7 +79,7 @@ const char* const kVersion1[] = {
     " planning INTEGER NOT NULL DEFAULT 0, entry_id INTEGER REFERENCES entries(id),"
     " link_id INTEGER REFERENCES links(id), display_order INTEGER NOT NULL DEFAULT 0,"
     " match_nr INTEGER NOT NULL DEFAULT 0, round INTEGER NOT NULL DEFAULT 0,"
-    " round_name TEXT NOT NULL DEFAULT '', planned_time REAL NOT NULL DEFAULT 0,"
+    " round_name TEXT NOT NULL DEFAULT '', planned_time {real} NOT NULL DEFAULT 0,"
     " reverse_home_away INTEGER NOT NULL DEFAULT 0, court_id INTEGER REFERENCES courts(id),"
     " location_id INTEGER REFERENCES locations(id), winner INTEGER NOT NULL DEFAULT 0,"
     " score_sheet_printed INTEGER NOT NULL DEFAULT 0,"
@@ -87,13 +87,13 @@ const char* const kVersion1[] = {
     " official2_id INTEGER REFERENCES officials(id), duration INTEGER NOT NULL DEFAULT 0,"
     " score_status INTEGER NOT NULL DEFAULT 0, status INTEGER NOT NULL DEFAULT 0,"
     " note TEXT NOT NULL DEFAULT '', highlight INTEGER NOT NULL DEFAULT 0,"
-    " start_time REAL NOT NULL DEFAULT 0, ranking INTEGER NOT NULL DEFAULT 0,"
+    " start_time {real} NOT NULL DEFAULT 0, ranking INTEGER NOT NULL DEFAULT 0,"
     " from1 INTEGER NOT NULL DEFAULT 0, from2 INTEGER NOT NULL DEFAULT 0)",
     // The tie-break is -1 when the set has none.
     "CREATE TABLE match_sets (match_id INTEGER NOT NULL REFERENCES matches(id),"
     " set_no INTEGER NOT NULL CHECK (set_no BETWEEN 1 AND 7), t1 INTEGER NOT NULL,"
     " t2 INTEGER NOT NULL, tb INTEGER NOT NULL DEFAULT -1, PRIMARY KEY (match_id, set_no))"
-    " WITHOUT ROWID",
+    "{norowid}",
     "CREATE TABLE player_matches (id INTEGER PRIMARY KEY,"
     " team_match_id INTEGER REFERENCES matches(id), match_type_id INTEGER NOT NULL DEFAULT 0,"
     " match_type_no INTEGER NOT NULL DEFAULT 0,"
@@ -104,12 +104,12 @@ const char* const kVersion1[] = {
     " score_status INTEGER NOT NULL DEFAULT 0, duration INTEGER NOT NULL DEFAULT 0,"
     " shuttles INTEGER NOT NULL DEFAULT 0, match_order INTEGER NOT NULL DEFAULT 0,"
     " score_sheet_printed INTEGER NOT NULL DEFAULT 0, court_id INTEGER REFERENCES courts(id),"
-    " start_time REAL NOT NULL DEFAULT 0, official1_id INTEGER REFERENCES officials(id),"
+    " start_time {real} NOT NULL DEFAULT 0, official1_id INTEGER REFERENCES officials(id),"
     " official2_id INTEGER REFERENCES officials(id))",
     "CREATE TABLE player_match_sets (player_match_id INTEGER NOT NULL"
     " REFERENCES player_matches(id), set_no INTEGER NOT NULL CHECK (set_no BETWEEN 1 AND 7),"
     " t1 INTEGER NOT NULL, t2 INTEGER NOT NULL, tb INTEGER NOT NULL DEFAULT -1,"
-    " PRIMARY KEY (player_match_id, set_no)) WITHOUT ROWID",
+    " PRIMARY KEY (player_match_id, set_no)){norowid}",
     // The rubber now on each court; a court without a row is free.
     "CREATE TABLE court_rubbers (court_id INTEGER PRIMARY KEY REFERENCES courts(id),"
     " player_match_id INTEGER NOT NULL REFERENCES player_matches(id))",
@@ -122,8 +122,8 @@ const char* const kVersion1[] = {
 // record their changes (an import) leave a revision without rows, and the
 // reader then builds the snapshot anew.
 const char* const kVersion2[] = {
-    "CREATE TABLE row_changes (revision INTEGER NOT NULL, table_name TEXT NOT NULL,"
-    " row_id INTEGER NOT NULL, PRIMARY KEY (revision, table_name, row_id)) WITHOUT ROWID",
+    "CREATE TABLE row_changes (revision {bigint} NOT NULL, table_name TEXT NOT NULL,"
+    " row_id {bigint} NOT NULL, PRIMARY KEY (revision, table_name, row_id)){norowid}",
 };
 
 // Version 3: values the desk edits that the first layout had no place for.
@@ -134,50 +134,42 @@ const char* const kVersion3[] = {
     "ALTER TABLE matches ADD COLUMN team1_penalty_points_rubbers INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE matches ADD COLUMN team2_penalty_points_rubbers INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE matches ADD COLUMN shoot_out_winner INTEGER NOT NULL DEFAULT 0",
-    "ALTER TABLE matches ADD COLUMN note_time_stamp REAL NOT NULL DEFAULT 0",
+    "ALTER TABLE matches ADD COLUMN note_time_stamp {real} NOT NULL DEFAULT 0",
     "ALTER TABLE matches ADD COLUMN match_form_printed INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE player_matches ADD COLUMN team1_player3_id INTEGER REFERENCES players(id)",
     "ALTER TABLE player_matches ADD COLUMN team2_player3_id INTEGER REFERENCES players(id)",
 };
 
-void Exec(QSqlDatabase& db, const QString& sql) {
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw EPlannerError(
-            QStringLiteral("Cannot prepare the database: %1").arg(q.lastError().text()));
-}
-
-int UserVersion(QSqlDatabase& db) {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        throw EPlannerError(
-            QStringLiteral("Cannot read the database version: %1").arg(q.lastError().text()));
-    return q.value(0).toInt();
-}
+// Version 4: lookups of the live board. A day's team matches by their
+// planned time, and the rubbers each side of a team match won without
+// reading the rubbers' rows.
+const char* const kVersion4[] = {
+    "CREATE INDEX matches_by_time ON matches(planned_time)",
+    "CREATE INDEX player_matches_by_match_winner ON player_matches(team_match_id, winner)",
+};
 
 template <size_t N>
 void RunStep(QSqlDatabase& db, int version, const char* const (&statements)[N]) {
-    Exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+    const PlannerSql::TDialect& dialect = PlannerSql::TDialect::Of(db);
     try {
+        dialect.BeginSchemaStep(db);
         // Another process may have taken the step while we waited for the lock.
-        if (UserVersion(db) >= version) {
-            Exec(db, QStringLiteral("COMMIT"));
-            return;
+        if (dialect.SchemaVersion(db) < version) {
+            for (const char* s : statements)
+                PlannerSql::Exec(db, dialect.Schema(s));
+            dialect.SetSchemaVersion(db, version);
         }
-        for (const char* s : statements)
-            Exec(db, QString::fromLatin1(s));
-        Exec(db, QStringLiteral("PRAGMA user_version = %1").arg(version));
-        Exec(db, QStringLiteral("COMMIT"));
-    } catch (...) {
+        PlannerSql::Exec(db, QStringLiteral("COMMIT"));
+    } catch (const EPlannerError& e) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        throw;
+        throw EPlannerError(QStringLiteral("Cannot prepare the database: %1").arg(e.Message()));
     }
 }
 
 } // namespace
 
 void PlannerSchema::Migrate(QSqlDatabase& db, int target) {
-    const int version = UserVersion(db);
+    const int version = PlannerSql::TDialect::Of(db).SchemaVersion(db);
     if (version > CurrentVersion)
         throw EPlannerError(QStringLiteral("The database was written by a newer planner "
                                            "(schema version %1, this one knows %2)")
@@ -189,4 +181,6 @@ void PlannerSchema::Migrate(QSqlDatabase& db, int target) {
         RunStep(db, 2, kVersion2);
     if (version < 3 && target >= 3)
         RunStep(db, 3, kVersion3);
+    if (version < 4 && target >= 4)
+        RunStep(db, 4, kVersion4);
 }

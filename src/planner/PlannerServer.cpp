@@ -321,7 +321,7 @@ protected:
     void run() override {
         std::unique_ptr<TPlannerStore> store;
         try {
-            store = std::make_unique<TPlannerStore>(FOwner->FDatabaseFile);
+            store = std::make_unique<TPlannerStore>(FOwner->FDatabase);
         } catch (const EKestroError& e) {
             FError = e.Message();
         }
@@ -330,21 +330,38 @@ protected:
             return;
         // Jobs come from the reader only, so it exists while there are any.
         while (std::optional<TJob> job = FOwner->Take()) {
-            const std::optional<QByteArray> reply =
-                FOwner->FService.Answer(*store, job->Body, job->Peer);
+            std::optional<QByteArray> reply;
+            if (!store)
+                store = Reopen();
+            if (store)
+                reply = FOwner->FService.Answer(*store, job->Body, job->Peer);
+            // A request without an answer may have met a lost connection (a
+            // database server that restarted): the next one gets a new one.
+            if (!reply && store && !store->IsConnected())
+                store.reset();
             FOwner->FReader->Deliver(job->Connection, reply);
         }
     }
 
 private:
+    // Null while the database cannot be reached; the request is then closed
+    // unanswered, and the desk sends it again.
+    std::unique_ptr<TPlannerStore> Reopen() {
+        try {
+            return std::make_unique<TPlannerStore>(FOwner->FDatabase);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+
     TPlannerServer* const FOwner;
     QSemaphore FReady;
     QString FError;
 };
 
-TPlannerServer::TPlannerServer(QString databaseFile, TPlannerService& service,
+TPlannerServer::TPlannerServer(PlannerSql::TStoreAddress database, TPlannerService& service,
                                TPlannerServerOptions options)
-    : FDatabaseFile(std::move(databaseFile)), FService(service), FOptions(std::move(options)) {}
+    : FDatabase(std::move(database)), FService(service), FOptions(std::move(options)) {}
 
 TPlannerServer::~TPlannerServer() {
     Stop();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "planner/PlannerSql.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMutex>
@@ -39,7 +41,8 @@ struct TPlannerServerOptions {
 // the shared service.
 class TPlannerServer {
 public:
-    TPlannerServer(QString databaseFile, TPlannerService& service, TPlannerServerOptions options);
+    TPlannerServer(PlannerSql::TStoreAddress database, TPlannerService& service,
+                   TPlannerServerOptions options);
     // Stops first.
     ~TPlannerServer();
     TPlannerServer(const TPlannerServer&) = delete;
@@ -73,7 +76,7 @@ private:
     // For a connection thread: the next request, or nothing once stopping.
     std::optional<TJob> Take();
 
-    const QString FDatabaseFile;
+    const PlannerSql::TStoreAddress FDatabase;
     TPlannerService& FService;
     const TPlannerServerOptions FOptions;
     quint16 FPort = 0;

@@ -69,7 +69,7 @@ protected:
             }
             try {
                 if (!store)
-                    store = std::make_unique<TPlannerStore>(s.FDatabaseFile);
+                    store = std::make_unique<TPlannerStore>(s.FDatabase);
                 bool patched = false;
                 try {
                     patched = segments.Patch(*store);
@@ -81,6 +81,9 @@ protected:
                     segments.Rebuild(*store);
                 Publish(segments.Revision(), segments.Reply(), {});
             } catch (const std::exception& e) {
+                // The next build connects again when this connection is lost.
+                if (store && !store->IsConnected())
+                    store.reset();
                 Publish(-1, {}, QString::fromLocal8Bit(e.what()));
             }
         }
@@ -105,8 +108,8 @@ private:
     TPlannerService* const FOwner;
 };
 
-TPlannerService::TPlannerService(TPlannerPassword password, QString databaseFile)
-    : FPassword(std::move(password)), FDatabaseFile(std::move(databaseFile)) {
+TPlannerService::TPlannerService(TPlannerPassword password, PlannerSql::TStoreAddress database)
+    : FPassword(std::move(password)), FDatabase(std::move(database)) {
     FSnapshotThread = std::make_unique<TSnapshotThread>(this);
     FSnapshotThread->start();
 }
@@ -203,8 +206,9 @@ QByteArray TPlannerService::Dispatch(TPlannerStore& store, const TRZMCXml& reque
 
     if (id == u"LOGIN") {
         Log(QStringLiteral("%1: LOGIN").arg(PeerText(peer)));
+        const int pushPort = request.GetItemAsInteger(action, u"PushPort");
         if (FOnLogin)
-            FOnLogin(peer);
+            FOnLogin(peer, pushPort > 0 && pushPort <= 65535 ? quint16(pushPort) : 0);
         return Reply(id, Accepted);
     }
     if (id == u"SENDTOURNAMENTINFO") {
@@ -223,10 +227,10 @@ QByteArray TPlannerService::Dispatch(TPlannerStore& store, const TRZMCXml& reque
                     .arg(summary.Matches)
                     .arg(summary.PlayerMatches)
                     .arg(summary.Courts));
-            if (summary.Total() > 0) {
-                PrepareSnapshot(store.Revision());
+            if (summary.Revision > 0) {
+                PrepareSnapshot(summary.Revision);
                 if (FOnChanged)
-                    FOnChanged(peer);
+                    FOnChanged(peer, summary.Revision);
             }
             return Reply(id, Accepted);
         } catch (const EPlannerRefusal& e) {

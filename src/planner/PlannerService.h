@@ -1,6 +1,7 @@
 #pragma once
 
 #include "planner/PlannerPassword.h"
+#include "planner/PlannerSql.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -36,11 +37,14 @@ public:
     // keeps the whole build at start-up short.
     static constexpr int SnapshotLevel = 1;
 
-    using TDeskEvent = std::function<void(const QHostAddress& desk)>;
+    // `pushPort`: the port the desk's "LOGIN" named in its optional item
+    // "PushPort", 0 when it named none (or none that is a port).
+    using TDeskEvent = std::function<void(const QHostAddress& desk, quint16 pushPort)>;
+    using TChangeEvent = std::function<void(const QHostAddress& desk, qint64 revision)>;
     using TLogEvent = std::function<void(const QString& line)>;
 
-    // `databaseFile` is opened by the snapshot thread.
-    TPlannerService(TPlannerPassword password, QString databaseFile);
+    // `database` is opened by the snapshot thread.
+    TPlannerService(TPlannerPassword password, PlannerSql::TStoreAddress database);
     // Stops the snapshot thread.
     ~TPlannerService();
     TPlannerService(const TPlannerService&) = delete;
@@ -48,8 +52,9 @@ public:
 
     // Hooks; set them before serving starts.
     void SetOnLogin(TDeskEvent handler) { FOnLogin = std::move(handler); }
-    // An update from `desk` changed the tournament.
-    void SetOnChanged(TDeskEvent handler) { FOnChanged = std::move(handler); }
+    // An update from `desk` changed the tournament; `revision` is the one it
+    // committed.
+    void SetOnChanged(TChangeEvent handler) { FOnChanged = std::move(handler); }
     void SetOnLog(TLogEvent handler) { FOnLog = std::move(handler); }
     void SetMaxInflatedRequest(qint64 bytes) { FMaxInflated = bytes; }
 
@@ -58,14 +63,17 @@ public:
     // The reply to one request from `peer`, or nothing when the connection is
     // to be closed unanswered: a body that is no gzip member, a document that
     // is no envelope or was cut short, and every failure of the planner's own
-    // (the database, memory), which the desk then sends again. Result 2 is
-    // only for requests refused for what they say. Never throws.
+    // (the database, memory, a conflict with another connection that
+    // persisted through PlannerSql::MaxAttempts), which the desk then sends
+    // again. Result 2 is only for requests refused for what they say. Never
+    // throws.
     std::optional<QByteArray> Answer(TPlannerStore& store, QByteArrayView body,
                                      const QHostAddress& peer);
 
     // The compressed "REPLY" holding the whole snapshot, as of a revision at
-    // least as new as the store's at the call. Throws EPlannerError when the
-    // snapshot cannot be built.
+    // least as new as the store's at the call: the database's, which every
+    // process serving it shares, so a change made through any of them is in. Throws EPlannerError
+    // when the snapshot cannot be built.
     QByteArray SnapshotReply(TPlannerStore& store);
     // Starts building the snapshot of `revision` (or newer) without waiting:
     // at start-up and after every change, so a refresh finds it ready.
@@ -82,13 +90,13 @@ private:
     const TPlannerPassword FPassword;
     qint64 FMaxInflated = DefaultMaxInflatedRequest;
     TDeskEvent FOnLogin;
-    TDeskEvent FOnChanged;
+    TChangeEvent FOnChanged;
     TLogEvent FOnLog;
 
     class TSnapshotThread;
     friend class TSnapshotThread;
 
-    const QString FDatabaseFile;
+    const PlannerSql::TStoreAddress FDatabase;
     QMutex FCacheLock; // guards everything below
     QWaitCondition FCacheChanged;
     qint64 FWantedRevision = -1;

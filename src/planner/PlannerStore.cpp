@@ -6,33 +6,15 @@
 #include "planner/PlannerSql.h"
 #include "planner/SnapshotRows.h"
 
-#include <QSqlError>
-
 #include <atomic>
 
 using namespace PlannerSql;
 
-TPlannerStore::TPlannerStore(const QString& fileName) : FFileName(fileName) {
+TPlannerStore::TPlannerStore(const TStoreAddress& address) : FAddress(address) {
     static std::atomic<int> counter{0};
     FConnection = QStringLiteral("orvane-planner-%1").arg(++counter);
-    FDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnection);
-    FDb.setDatabaseName(fileName);
-    FDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    FDb = Open(address, FConnection);
     try {
-        if (!FDb.isValid())
-            throw EPlannerError(QStringLiteral("The SQLite driver for QtSql is not installed"));
-        if (!FDb.open())
-            throw EPlannerError(QStringLiteral("Cannot open the database %1: %2")
-                                    .arg(fileName, FDb.lastError().text()));
-        Exec(FDb, QStringLiteral("PRAGMA foreign_keys = ON"));
-        // Readers keep reading while a writer commits: a desk's refresh never
-        // waits for another desk's update.
-        const QString mode =
-            Scalar(FDb, QStringLiteral("PRAGMA journal_mode = WAL")).toString().toLower();
-        if (mode != u"wal")
-            throw EPlannerError(
-                QStringLiteral("The database %1 cannot use a write-ahead log").arg(fileName));
-        Exec(FDb, QStringLiteral("PRAGMA synchronous = NORMAL"));
         PlannerSchema::Migrate(FDb);
     } catch (...) {
         FDb.close();
@@ -46,6 +28,18 @@ TPlannerStore::~TPlannerStore() {
     FDb.close();
     FDb = QSqlDatabase();
     QSqlDatabase::removeDatabase(FConnection);
+}
+
+bool TPlannerStore::IsConnected() {
+    // The driver closes what it found lost.
+    if (!FDb.isOpen())
+        return false;
+    try {
+        Scalar(FDb, QStringLiteral("SELECT 1"));
+        return true;
+    } catch (const EPlannerError&) {
+        return false;
+    }
 }
 
 bool TPlannerStore::IsEmpty() {
@@ -62,8 +56,9 @@ qint64 TPlannerStore::Revision() {
     return Scalar(FDb, QStringLiteral("SELECT revision FROM meta WHERE id = 1")).toLongLong();
 }
 
-void TPlannerStore::BumpRevision() {
+qint64 TPlannerStore::BumpRevision() {
     Exec(FDb, QStringLiteral("UPDATE meta SET revision = revision + 1 WHERE id = 1"));
+    return Revision();
 }
 
 std::unique_ptr<TRZMCXml> TPlannerStore::ExportDocument(qint64* revision) {

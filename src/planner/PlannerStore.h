@@ -1,5 +1,7 @@
 #pragma once
 
+#include "planner/PlannerSql.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
@@ -20,41 +22,52 @@ struct TUpdateSummary {
     int Matches = 0;
     int PlayerMatches = 0;
     int Courts = 0;
+    // The revision the update committed; 0 when it changed nothing.
+    qint64 Revision = 0;
     int Total() const { return Matches + PlayerMatches + Courts; }
 };
 
-// One connection to the planner's database file. A connection belongs to the
-// thread that opened it: every server thread opens its own store on the same
-// file. Writers are serialised (within the process by a lock, across
-// processes by SQLite's write lock with a busy time-out), readers see the
-// last committed state and never wait for a writer.
+// One connection to the planner's database: an SQLite file, or a PostgreSQL
+// database that several planner processes may serve at once. A connection
+// belongs to the thread that opened it: every server thread opens its own
+// store on the same database. Writers are serialised (within the process by
+// a lock, across processes and connections by the database: SQLite's write
+// lock, PostgreSQL's lock on the revision row, which every write transaction
+// takes first), so revisions follow the order of the commits without gaps.
+// Readers see one committed state and never wait for a writer.
 class TPlannerStore {
 public:
-    // Milliseconds a writer waits for another process's write to end.
-    static constexpr int BusyTimeoutMs = 10000;
     // Revisions whose changed rows stay on record (see ChangedRows).
     static constexpr qint64 KeptChangeRevisions = 1024;
 
-    // Opens the file, creating it when missing, and brings its schema up to
-    // date. Throws EPlannerError.
-    explicit TPlannerStore(const QString& fileName);
+    // Opens the database, creating an SQLite file when missing, and brings
+    // its schema up to date. Throws EPlannerError.
+    explicit TPlannerStore(const PlannerSql::TStoreAddress& address);
     ~TPlannerStore();
     TPlannerStore(const TPlannerStore&) = delete;
     TPlannerStore& operator=(const TPlannerStore&) = delete;
 
-    const QString& FileName() const { return FFileName; }
+    const PlannerSql::TStoreAddress& Address() const { return FAddress; }
+    PlannerSql::TEngine Engine() const { return FAddress.Engine(); }
+
+    // False once the connection to the database is lost (a PostgreSQL
+    // server that restarted): the store is then of no further use, and a
+    // new one connects again.
+    bool IsConnected();
 
     // No settings and no matches: nothing was ever imported or filled with the demo league.
     bool IsEmpty();
     // Setting 1000, empty when there is none.
     QString TournamentCode();
-    // Grows with every committed change; snapshots are cached by it.
+    // Grows by one with every committed change, whichever process made it;
+    // snapshots are cached by it.
     qint64 Revision();
 
     // Replaces the whole tournament with the snapshot under the document's
     // Result > Tournament. All or nothing: a document that cannot be stored
     // completely (unknown references, values outside ValueBounds) raises
-    // EPlannerRefusal naming what is wrong, and changes nothing.
+    // EPlannerRefusal naming what is wrong, and changes nothing. A conflict
+    // with another connection is retried (PlannerSql::Retrying).
     void Import(const TRZMCXml& document);
     // Writes the stored tournament under `tournament` with the snapshot
     // builders, from one consistent read; returns the revision it shows.
@@ -77,9 +90,10 @@ public:
     QSqlDatabase& Database() { return FDb; }
 
 private:
-    void BumpRevision();
+    // The first statement of every write transaction; returns the new revision.
+    qint64 BumpRevision();
 
-    QString FFileName;
+    PlannerSql::TStoreAddress FAddress;
     QString FConnection;
     QSqlDatabase FDb;
 };

@@ -331,9 +331,12 @@ void TPlannerStore::Import(const TRZMCXml& document) {
         throw EPlannerRefusal(QStringLiteral(
             "Not a snapshot: the document has no group \"Tournament\" inside \"Result\""));
 
-    QMutexLocker writer(&WriteLock());
-    TTransaction transaction(FDb, TTransaction::TMode::Write);
-    TImporter(FDb, document).Run(tournament);
-    BumpRevision();
-    transaction.Commit();
+    Retrying([&] {
+        QMutexLocker writer(&WriteLock());
+        TTransaction transaction(FDb, TTransaction::TMode::Write);
+        // First, as in every writer: see ApplyUpdate.
+        BumpRevision();
+        TImporter(FDb, document).Run(tournament);
+        transaction.Commit();
+    });
 }

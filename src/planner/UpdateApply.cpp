@@ -166,6 +166,7 @@ private:
     QStringList FProblems;
     int FProblemCount = 0;
     QHash<QString, QHash<int, bool>> FKnown;
+    QHash<QString, QSqlQuery> FLookups;
     std::vector<TEntry> FEntries;
     std::vector<TCourtUpdate> FCourts;
 };
@@ -180,10 +181,17 @@ bool TUpdater::Exists(const QString& table, int id) {
     auto it = known.constFind(id);
     if (it != known.constEnd())
         return *it;
-    QSqlQuery q = Prepare(FDb, QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table));
+    // Prepared once per table: on PostgreSQL every preparation is a round
+    // trip to the server, and so is its release.
+    auto lookup = FLookups.find(table);
+    if (lookup == FLookups.end())
+        lookup = FLookups.insert(
+            table, Prepare(FDb, QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table)));
+    QSqlQuery& q = *lookup;
     q.addBindValue(id);
     Exec(q);
     const bool found = q.next();
+    q.finish();
     known.insert(id, found);
     return found;
 }
@@ -347,6 +355,8 @@ void TUpdater::ApplySets(const QString& table, const QString& key, int id,
     QSqlQuery del = Prepare(FDb, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key));
     del.addBindValue(id);
     Exec(del);
+    if (sets.empty())
+        return;
     QSqlQuery ins = Prepare(
         FDb, QStringLiteral("INSERT INTO %1 (%2, set_no, t1, t2, tb) VALUES (?, ?, ?, ?, ?)")
                  .arg(table, key));
@@ -395,9 +405,14 @@ TUpdateSummary TUpdater::Run(const TXMLNode* tournament) {
         Write(e);
         ++(e.Group->Entity->Table == u"matches" ? summary.Matches : summary.PlayerMatches);
     }
+    summary.Courts = int(FCourts.size());
+    if (FCourts.empty())
+        return summary;
     QSqlQuery free = Prepare(FDb, QStringLiteral("DELETE FROM court_rubbers WHERE court_id = ?"));
-    QSqlQuery take = Prepare(FDb, QStringLiteral("INSERT OR REPLACE INTO court_rubbers"
-                                                 " (court_id, player_match_id) VALUES (?, ?)"));
+    QSqlQuery take =
+        Prepare(FDb, QStringLiteral("INSERT INTO court_rubbers (court_id, player_match_id)"
+                                    " VALUES (?, ?) ON CONFLICT (court_id)"
+                                    " DO UPDATE SET player_match_id = excluded.player_match_id"));
     QSqlQuery rename = Prepare(FDb, QStringLiteral("UPDATE courts SET name = ? WHERE id = ?"));
     for (const TCourtUpdate& c : FCourts) {
         if (c.SubMatch == 0) {
@@ -415,14 +430,13 @@ TUpdateSummary TUpdater::Run(const TXMLNode* tournament) {
             Exec(rename);
         }
     }
-    summary.Courts = int(FCourts.size());
     return summary;
 }
 
 void TUpdater::RecordChanges(qint64 revision) {
     QSqlQuery note =
-        Prepare(FDb, QStringLiteral("INSERT OR IGNORE INTO row_changes"
-                                    " (revision, table_name, row_id) VALUES (?, ?, ?)"));
+        Prepare(FDb, QStringLiteral("INSERT INTO row_changes (revision, table_name, row_id)"
+                                    " VALUES (?, ?, ?) ON CONFLICT DO NOTHING"));
     auto record = [&](const QString& table, int id) {
         note.addBindValue(revision);
         note.addBindValue(table);
@@ -448,16 +462,24 @@ TUpdateSummary TPlannerStore::ApplyUpdate(const TRZMCXml& request) {
         throw EPlannerRefusal(
             QStringLiteral("The update has no group \"Tournament\" inside \"Update\""));
 
-    QMutexLocker writer(&WriteLock());
-    TTransaction transaction(FDb, TTransaction::TMode::Write);
-    TUpdater updater(FDb, request);
-    const TUpdateSummary summary = updater.Run(tournament);
-    if (summary.Total() > 0) {
-        BumpRevision();
-        updater.RecordChanges(Revision());
-    }
-    transaction.Commit();
-    return summary;
+    return Retrying([&] {
+        QMutexLocker writer(&WriteLock());
+        TTransaction transaction(FDb, TTransaction::TMode::Write);
+        // First, so that writers of every connection queue here, and every
+        // check below reads what the writers before this one committed.
+        const qint64 revision = BumpRevision();
+        TUpdater updater(FDb, request);
+        TUpdateSummary summary = updater.Run(tournament);
+        if (summary.Total() == 0) {
+            // Nothing to note: the revision stays as it was.
+            transaction.Rollback();
+            return summary;
+        }
+        updater.RecordChanges(revision);
+        transaction.Commit();
+        summary.Revision = revision;
+        return summary;
+    });
 }
 
 std::optional<TChangedRows> TPlannerStore::ChangedRows(qint64 since, qint64 upTo) {

@@ -10,6 +10,7 @@
 #include "planner/PlannerStore.h"
 #include "planner/SnapshotFile.h"
 #include "planner/ValueBounds.h"
+#include "planner/board/BoardServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,10 +45,15 @@ int Fail(const QString& text) {
 
 const char* const kUsage =
     "usage:\n"
-    "  orvane-planner serve  --db FILE [--listen ADDR] [--port PORT] [--push-port PORT]\n"
+    "  orvane-planner serve  --db DB [--listen ADDR] [--port PORT] [--push-port PORT]\n"
     "                        [--demo [--demo-sport N]] [--password-file FILE]\n"
-    "  orvane-planner import --db FILE SNAPSHOT.xml\n"
-    "  orvane-planner export --db FILE [-o SNAPSHOT.xml]\n"
+    "                        [--board-listen ADDR:PORT]\n"
+    "  orvane-planner import --db DB SNAPSHOT.xml\n"
+    "  orvane-planner export --db DB [-o SNAPSHOT.xml]\n"
+    "DB is an SQLite file, or postgresql://user@host:port/dbname for a PostgreSQL database\n"
+    "that several planner processes may serve at once; its password comes from PGPASSWORD,\n"
+    "the client's password file (PGPASSFILE, ~/.pgpass) or the first line of\n"
+    "--db-password-file, never from the address.\n"
     "The password comes from ORVANE_PLANNER_PASSWORD or the first line of --password-file.";
 
 // `port` 0 lets the system choose (printed in the "listening on" line).
@@ -62,7 +68,9 @@ quint16 PortOption(const QCommandLineParser& p, const QString& name, quint16 fal
     return quint16(port);
 }
 
-int Serve(QCoreApplication& app, const QCommandLineParser& p, const QString& db) {
+int Serve(QCoreApplication& app, const QCommandLineParser& p,
+          const PlannerSql::TStoreAddress& address) {
+    const QString db = address.Display();
     const TPlannerPassword password =
         TPlannerPassword::Load(p.value(QStringLiteral("password-file")));
     if (!password.IsSet())
@@ -76,8 +84,18 @@ int Serve(QCoreApplication& app, const QCommandLineParser& p, const QString& db)
     }
     options.Port = PortOption(p, QStringLiteral("port"), 9911, true);
     const quint16 pushPort = PortOption(p, QStringLiteral("push-port"), 9910);
+    // The board is off unless asked for.
+    std::optional<TBoardOptions> boardOptions;
+    if (p.isSet(QStringLiteral("board-listen"))) {
+        const auto listen = TBoardServer::ParseListen(p.value(QStringLiteral("board-listen")));
+        if (!listen)
+            return Fail(QStringLiteral("--board-listen takes ADDR:PORT, e.g. 127.0.0.1:8080"));
+        boardOptions.emplace();
+        boardOptions->Listen = listen->first;
+        boardOptions->Port = listen->second;
+    }
 
-    TPlannerStore store(db);
+    TPlannerStore store(address);
     if (p.isSet(QStringLiteral("demo"))) {
         bool ok = true;
         const int sport = p.isSet(QStringLiteral("demo-sport"))
@@ -101,17 +119,37 @@ int Serve(QCoreApplication& app, const QCommandLineParser& p, const QString& db)
                                      "refused: ") +
                           line);
 
-    TPlannerPusher pusher(
-        {db, password.Text(), pushPort, TPlannerPusher::DefaultPingIntervalMs, 3000});
-    TPlannerService service(password, db);
-    service.SetOnLogin([&pusher](const QHostAddress& desk) { pusher.Remember(desk); });
-    service.SetOnChanged([&pusher](const QHostAddress& by) { pusher.TournamentChanged(by); });
+    // The service outlives the pusher, which tells it of changes made
+    // elsewhere; the server, stopped first, uses both.
+    TPlannerService service(password, address);
+    TPlannerPusher pusher({address, password.Text(), pushPort,
+                           TPlannerPusher::DefaultPingIntervalMs, 3000,
+                           TPlannerPusher::DefaultWatchIntervalMs});
+    // The desks that the push makes refresh find the snapshot built.
+    pusher.SetOnChangedElsewhere(
+        [&service](qint64 revision) { service.PrepareSnapshot(revision); });
+    service.SetOnLogin(
+        [&pusher](const QHostAddress& desk, quint16 pushPort) { pusher.Remember(desk, pushPort); });
+    service.SetOnChanged([&pusher](const QHostAddress& by, qint64 revision) {
+        pusher.TournamentChanged(by, revision);
+    });
     service.SetOnLog([](const QString& line) { Print(stdout, line); });
-    TPlannerServer server(db, service, options);
+    TPlannerServer server(address, service, options);
     const quint16 port = server.Start();
     // The first desk to refresh finds the snapshot built.
     service.PrepareSnapshot(store.Revision());
     pusher.start();
+    std::unique_ptr<TBoardServer> board;
+    if (boardOptions) {
+        board = std::make_unique<TBoardServer>(address, *boardOptions);
+        const quint16 boardPort = board->Start();
+        const QHostAddress& at = boardOptions->Listen;
+        Print(stdout, QStringLiteral("board on http://%1:%2/")
+                          .arg(at.protocol() == QAbstractSocket::IPv6Protocol
+                                   ? QStringLiteral("[%1]").arg(at.toString())
+                                   : at.toString())
+                          .arg(boardPort));
+    }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0)
         return Fail(QStringLiteral("cannot set up signal handling"));
@@ -127,6 +165,7 @@ int Serve(QCoreApplication& app, const QCommandLineParser& p, const QString& db)
     Print(stdout, QStringLiteral("listening on %1:%2").arg(options.Listen.toString()).arg(port));
     app.exec();
     Print(stdout, QStringLiteral("stopping"));
+    board.reset();
     server.Stop();
     return 0;
 }
@@ -142,13 +181,19 @@ int Run(QCoreApplication& app) {
             o.setValueName(QString::fromLatin1(value));
         p.addOption(o);
     };
-    opt("db", "The planner's database file (created when missing).", "FILE");
+    opt("db",
+        "The planner's database: an SQLite file (created when missing) or "
+        "postgresql://user@host:port/dbname.",
+        "DB");
+    opt("db-password-file", "Read the PostgreSQL password from the first line of FILE.", "FILE");
     opt("listen", "Address to listen on (default 127.0.0.1).", "ADDR");
     opt("port", "Port to listen on (default 9911).", "PORT");
-    opt("push-port", "The desks' push port (default 9910).", "PORT");
+    opt("push-port", "The push port of desks whose login names none (default 9910).", "PORT");
     opt("demo", "Fill a new database with the demo league.");
     opt("demo-sport", "Sport of the demo league: 0, 2 (default) or 3.", "N");
     opt("password-file", "Read the password from the first line of FILE.", "FILE");
+    opt("board-listen", "Serve the live board, read-only, on ADDR:PORT (off unless given).",
+        "ADDR:PORT");
     p.addOption(QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                    QStringLiteral("Write the snapshot to FILE (default: stdout)."),
                                    QStringLiteral("FILE")));
@@ -156,20 +201,21 @@ int Run(QCoreApplication& app) {
 
     const QStringList args = p.positionalArguments();
     const QString db = p.value(QStringLiteral("db"));
+    const PlannerSql::TStoreAddress address(db, p.value(QStringLiteral("db-password-file")));
     if (args.isEmpty() || db.isEmpty())
         return Fail(QString::fromLatin1(kUsage));
     const QString command = args.first();
     try {
         if (command == u"serve" && args.size() == 1)
-            return Serve(app, p, db);
+            return Serve(app, p, address);
         if (command == u"import" && args.size() == 2) {
-            TPlannerStore store(db);
+            TPlannerStore store(address);
             SnapshotFile::Import(store, args[1]);
             Print(stdout, QStringLiteral("imported %1 into %2").arg(args[1], db));
             return 0;
         }
         if (command == u"export" && args.size() == 1) {
-            TPlannerStore store(db);
+            TPlannerStore store(address);
             // Exported all the same: the snapshot is how such values get mended.
             for (const QString& line : ValueBounds::Check(store.Database()))
                 Print(stderr, QStringLiteral("orvane-planner: warning: stored value out of "

@@ -7,14 +7,55 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <string>
 
 class TPlannerStore;
 
-// A database file in a fresh temporary folder.
-struct TTempDatabase {
+// The stores the planner runs on. The PostgreSQL one needs a server for the
+// tests: ORVANE_TEST_POSTGRES names a database on it
+// (postgresql://user@127.0.0.1:port/dbname, password in PGPASSWORD or the
+// client's password file) on which the tests may create databases;
+// scripts/test starts one of its own. Without it the PostgreSQL tests skip.
+enum class TStoreKind { SQLite, PostgreSQL };
+
+// Why tests of `kind` cannot run here; empty when they can.
+QString StoreUnavailable(TStoreKind kind);
+// For INSTANTIATE_TEST_SUITE_P over both stores.
+inline constexpr TStoreKind kStores[] = {TStoreKind::SQLite, TStoreKind::PostgreSQL};
+std::string StoreName(const ::testing::TestParamInfo<TStoreKind>& info);
+
+// In a test or its SetUp: skips it, saying why, when `kind` cannot be had.
+#define SKIP_WITHOUT_STORE(kind)                                                                   \
+    do {                                                                                           \
+        const QString why = StoreUnavailable(kind);                                                \
+        if (!why.isEmpty())                                                                        \
+            GTEST_SKIP() << why.toStdString();                                                     \
+    } while (false)
+
+// A fresh, empty database of its own and a temporary folder beside it: an
+// SQLite file in the folder, or a PostgreSQL database created on the test
+// server and dropped with everything still connected to it at the end.
+// Address() is empty when the store cannot be had (see StoreUnavailable).
+class TTempDatabase {
+public:
+    explicit TTempDatabase(TStoreKind kind = TStoreKind::SQLite);
+    ~TTempDatabase();
+    TTempDatabase(const TTempDatabase&) = delete;
+    TTempDatabase& operator=(const TTempDatabase&) = delete;
+
+    TStoreKind Kind() const { return FKind; }
+    // What `--db` takes.
+    const QString& Address() const { return FAddress; }
+
     QTemporaryDir Dir;
-    QString File() const { return Dir.filePath(QStringLiteral("planner.db")); }
+
+private:
+    TStoreKind FKind;
+    QString FAddress;
+    QString FPostgresName;
 };
 
 // A snapshot reduced to what a reader can tell apart: per entity group

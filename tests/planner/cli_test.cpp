@@ -39,7 +39,7 @@ TRun RunPlanner(const QStringList& args, const QString& password = {}) {
 
 TEST(CliTest, ServeRefusesToStartWithoutAPassword) {
     TTempDatabase db;
-    const TRun r = RunPlanner({QStringLiteral("serve"), QStringLiteral("--db"), db.File(),
+    const TRun r = RunPlanner({QStringLiteral("serve"), QStringLiteral("--db"), db.Address(),
                                QStringLiteral("--port"), QStringLiteral("0")});
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_TRUE(r.Err.contains(u"no password configured")) << r.Err.toStdString();
@@ -56,8 +56,9 @@ TEST(CliTest, ImportAndExportRoundTripAndAMalformedImportChangesNothing) {
         f.write(snapshot);
     }
     ASSERT_EQ(
-        RunPlanner({QStringLiteral("import"), QStringLiteral("--db"), db.File(), in}).ExitCode, 0);
-    ASSERT_EQ(RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.File(),
+        RunPlanner({QStringLiteral("import"), QStringLiteral("--db"), db.Address(), in}).ExitCode,
+        0);
+    ASSERT_EQ(RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.Address(),
                           QStringLiteral("-o"), out})
                   .ExitCode,
               0);
@@ -87,11 +88,11 @@ TEST(CliTest, ImportAndExportRoundTripAndAMalformedImportChangesNothing) {
             f.write(m.Bytes);
         }
         const TRun bad =
-            RunPlanner({QStringLiteral("import"), QStringLiteral("--db"), db.File(), in});
+            RunPlanner({QStringLiteral("import"), QStringLiteral("--db"), db.Address(), in});
         EXPECT_EQ(bad.ExitCode, 1);
         EXPECT_TRUE(bad.Err.contains(QString::fromLatin1(m.Reason))) << bad.Err.toStdString();
         const QString again = db.Dir.filePath(QStringLiteral("again.xml"));
-        ASSERT_EQ(RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.File(),
+        ASSERT_EQ(RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.Address(),
                               QStringLiteral("-o"), again})
                       .ExitCode,
                   0);
@@ -106,7 +107,7 @@ TEST(CliTest, ImportAndExportRoundTripAndAMalformedImportChangesNothing) {
 TEST(CliTest, ServeAndExportReportStoredValuesOutOfRange) {
     TTempDatabase db;
     {
-        TPlannerStore store(db.File());
+        TPlannerStore store(db.Address());
         store.Import(*BuildSnapshot(TSnapshotSize::Small));
         QSqlQuery q(store.Database());
         ASSERT_TRUE(q.exec(QStringLiteral("UPDATE matches SET status = 10000 WHERE id = 9")));
@@ -117,8 +118,9 @@ TEST(CliTest, ServeAndExportReportStoredValuesOutOfRange) {
         "table player_matches, row 2, column duration: -1 is out of range (0 to 100000)",
     };
 
-    const TRun exported = RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.File(),
-                                      QStringLiteral("-o"), db.Dir.filePath(QStringLiteral("x"))});
+    const TRun exported =
+        RunPlanner({QStringLiteral("export"), QStringLiteral("--db"), db.Address(),
+                    QStringLiteral("-o"), db.Dir.filePath(QStringLiteral("x"))});
     EXPECT_EQ(exported.ExitCode, 0) << "the export still runs: it is how such values get fixed";
     for (const char* line : expected)
         EXPECT_TRUE(exported.Err.contains(QString::fromLatin1(line))) << exported.Err.toStdString();
@@ -127,7 +129,7 @@ TEST(CliTest, ServeAndExportReportStoredValuesOutOfRange) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVANE_PLANNER_PASSWORD"), QStringLiteral("pw"));
     p.setProcessEnvironment(env);
-    p.start(kPlanner, {QStringLiteral("serve"), QStringLiteral("--db"), db.File(),
+    p.start(kPlanner, {QStringLiteral("serve"), QStringLiteral("--db"), db.Address(),
                        QStringLiteral("--port"), QStringLiteral("0")});
     QString out;
     while (!out.contains(u"listening on") && p.waitForReadyRead(20000))
@@ -151,7 +153,7 @@ TEST(CliTest, ServeListensSeedsTheDemoAndStopsCleanlyOnSigterm) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVANE_PLANNER_PASSWORD"), QStringLiteral("from-env"));
     p.setProcessEnvironment(env);
-    p.start(kPlanner, {QStringLiteral("serve"), QStringLiteral("--db"), db.File(),
+    p.start(kPlanner, {QStringLiteral("serve"), QStringLiteral("--db"), db.Address(),
                        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"),
                        QStringLiteral("--password-file"), passwordFile});
     QString out;

@@ -40,7 +40,7 @@ class DemoTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(DemoTest, SeedsOnlyAnEmptyDatabaseAndEveryReferenceResolves) {
     TTempDatabase db;
-    TPlannerStore store(db.File());
+    TPlannerStore store(db.Address());
     const TDateTime today = DateTimeUtils::EncodeDate(2025, 3, 8);
     ASSERT_TRUE(DemoLeague::Populate(store, GetParam(), today));
     const qint64 revision = store.Revision();

@@ -27,12 +27,14 @@ const QString kPassword = QStringLiteral("s3cret ü");
 
 // A planner on an ephemeral port holding the small generated league, and the
 // desk's own transport class as its client.
-class ServerTest : public ::testing::Test {
+class ServerFixture : public ::testing::Test {
 protected:
+    explicit ServerFixture(TStoreKind kind) : db(kind) {}
     static void SetUpTestSuite() { EnsureCoreApplication(); }
 
     void SetUp() override {
-        TPlannerStore(db.File()).Import(*BuildSnapshot(TSnapshotSize::Small));
+        SKIP_WITHOUT_STORE(db.Kind());
+        TPlannerStore(db.Address()).Import(*BuildSnapshot(TSnapshotSize::Small));
         StartServer();
         desk.SetServerName(QStringLiteral("127.0.0.1"));
     }
@@ -47,12 +49,12 @@ protected:
         return o;
     }
     void StartServer(const TPlannerServerOptions& o = QuickOptions()) {
-        service = std::make_unique<TPlannerService>(TPlannerPassword(kPassword), db.File());
+        service = std::make_unique<TPlannerService>(TPlannerPassword(kPassword), db.Address());
         service->SetOnLog([this](const QString& line) {
             QMutexLocker lock(&logLock);
             log << line;
         });
-        server = std::make_unique<TPlannerServer>(db.File(), *service, o);
+        server = std::make_unique<TPlannerServer>(db.Address(), *service, o);
         desk.SetServerPort(server->Start());
     }
     void StopServer() {
@@ -90,6 +92,19 @@ protected:
     TRZMCBase desk;
 };
 
+// What a desk's requests do, on each store.
+class ServerTest : public ServerFixture, public ::testing::WithParamInterface<TStoreKind> {
+protected:
+    ServerTest() : ServerFixture(GetParam()) {}
+};
+INSTANTIATE_TEST_SUITE_P(Stores, ServerTest, ::testing::ValuesIn(kStores), StoreName);
+
+// How connections and their bytes are handled, which the store has no part in.
+class ConnectionTest : public ServerFixture {
+protected:
+    ConnectionTest() : ServerFixture(TStoreKind::SQLite) {}
+};
+
 void RubberUpdate(TRZMCXml& request, int rubber, int winner, int court) {
     TXMLNode* t = request.AddGroup(request.AddGroup(request.XmlRoot(), QStringLiteral("Update")),
                                    QStringLiteral("Tournament"));
@@ -101,7 +116,7 @@ void RubberUpdate(TRZMCXml& request, int rubber, int winner, int court) {
     request.AddIntegerItem(c, QStringLiteral("SubMatchID"), rubber);
 }
 
-TEST_F(ServerTest, LoginSnapshotUpdateRefreshAndRestart) {
+TEST_P(ServerTest, LoginSnapshotUpdateRefreshAndRestart) {
     TRZMCXml login;
     ASSERT_TRUE(Send(QStringLiteral("LOGIN"), kPassword, QString(), login));
     EXPECT_EQ(Result(login), 1);
@@ -138,7 +153,7 @@ TEST_F(ServerTest, LoginSnapshotUpdateRefreshAndRestart) {
     check("after a restart on the same database");
 }
 
-TEST_F(ServerTest, ErrorResults) {
+TEST_P(ServerTest, ErrorResults) {
     const QString code = SnapshotTournamentCode();
     struct TCase {
         const char* Name;
@@ -189,7 +204,7 @@ TEST_F(ServerTest, ErrorResults) {
     }
 }
 
-TEST_F(ServerTest, UpdateNamingAnUnknownRubberChangesNothing) {
+TEST_P(ServerTest, UpdateNamingAnUnknownRubberChangesNothing) {
     TRZMCXml before;
     ASSERT_TRUE(Send(QStringLiteral("SENDTOURNAMENTINFO"), kPassword, QString(), before));
     TRZMCXml reply;
@@ -234,7 +249,7 @@ int RawResult(const QByteArray& reply) {
     return x.GetItemAsInteger(x.ActionNode(), u"Result", -1);
 }
 
-TEST_F(ServerTest, BadInputIsAnsweredOrClosedAndTheServerCarriesOn) {
+TEST_F(ConnectionTest, BadInputIsAnsweredOrClosedAndTheServerCarriesOn) {
     const auto framed = [](const QByteArray& body) { return Framed(body); };
     auto gz = [](const char* xml) { return Gzip::Compress(QByteArray(xml)); };
     struct TCase {
@@ -283,12 +298,21 @@ void Exec(TPlannerStore& store, const QString& sql) {
 
 // A desk must not drop changes the planner failed to store for reasons of
 // its own: such a request gets no answer at all, so the desk sends it again.
-TEST_F(ServerTest, AWriteThatFailsInsideThePlannerIsClosedUnansweredAndLaterAccepted) {
-    TPlannerStore side(db.File());
+TEST_P(ServerTest, AWriteThatFailsInsideThePlannerIsClosedUnansweredAndLaterAccepted) {
+    TPlannerStore side(db.Address());
     const QByteArray before = SnapshotFile::Export(side);
     // Every write to a rubber fails in the database itself, as on a full disk.
-    Exec(side, QStringLiteral("CREATE TRIGGER injected_fault BEFORE UPDATE ON player_matches"
-                              " BEGIN SELECT RAISE(ABORT, 'injected disk fault'); END"));
+    const bool sqlite = GetParam() == TStoreKind::SQLite;
+    if (sqlite) {
+        Exec(side, QStringLiteral("CREATE TRIGGER injected_fault BEFORE UPDATE ON player_matches"
+                                  " BEGIN SELECT RAISE(ABORT, 'injected disk fault'); END"));
+    } else {
+        Exec(side, QStringLiteral("CREATE FUNCTION injected_fault() RETURNS trigger"
+                                  " LANGUAGE plpgsql AS $$ BEGIN"
+                                  " RAISE EXCEPTION 'injected disk fault'; END $$"));
+        Exec(side, QStringLiteral("CREATE TRIGGER injected_fault BEFORE UPDATE ON player_matches"
+                                  " FOR EACH ROW EXECUTE FUNCTION injected_fault()"));
+    }
     const QByteArray request = Framed(Gzip::Compress(RubberUpdateXml()));
     EXPECT_EQ(RawExchange(desk.ServerPort(), request), QByteArray());
     const QStringList failed = Logged(QStringLiteral("injected disk fault"));
@@ -296,13 +320,89 @@ TEST_F(ServerTest, AWriteThatFailsInsideThePlannerIsClosedUnansweredAndLaterAcce
     EXPECT_TRUE(failed[0].contains(u"SENDUPDATE")) << failed[0].toStdString();
     EXPECT_EQ(SnapshotFile::Export(side), before);
 
-    Exec(side, QStringLiteral("DROP TRIGGER injected_fault"));
+    Exec(side, sqlite ? QStringLiteral("DROP TRIGGER injected_fault")
+                      : QStringLiteral("DROP TRIGGER injected_fault ON player_matches"));
     EXPECT_EQ(RawResult(RawExchange(desk.ServerPort(), request)), 1);
     EXPECT_NE(SnapshotFile::Export(side), before);
 }
 
-TEST_F(ServerTest, ARequestCutAtTheDepthLimitIsClosedUnansweredAndChangesNothing) {
-    TPlannerStore side(db.File());
+// Two transactions of different connections that cannot both go on
+// (PostgreSQL's serialization failure and deadlock) are the planner's own
+// affair: tried again a bounded number of times, then closed unanswered so
+// the desk sends the update again; never refused for its content.
+class PostgresServerTest : public ServerFixture {
+protected:
+    PostgresServerTest() : ServerFixture(TStoreKind::PostgreSQL) {}
+};
+
+TEST_F(PostgresServerTest, ConflictsAreRetriedThenClosedUnansweredNeverRefused) {
+    TPlannerStore side(db.Address());
+    // The first `failures` writes to a rubber fail with `code`; the sequence
+    // counts the attempts whatever their transactions did.
+    Exec(side, QStringLiteral("CREATE SEQUENCE injected_attempts"));
+    Exec(side, QStringLiteral("CREATE TABLE injected (failures INTEGER, code TEXT)"));
+    Exec(side, QStringLiteral("CREATE FUNCTION injected_conflict() RETURNS trigger"
+                              " LANGUAGE plpgsql AS $$ BEGIN"
+                              " IF nextval('injected_attempts') <= (SELECT failures FROM injected)"
+                              " THEN RAISE EXCEPTION 'injected conflict' USING ERRCODE ="
+                              " (SELECT code FROM injected); END IF; RETURN NEW; END $$"));
+    Exec(side, QStringLiteral("CREATE TRIGGER injected_conflict BEFORE UPDATE ON player_matches"
+                              " FOR EACH ROW EXECUTE FUNCTION injected_conflict()"));
+    const QByteArray request = Framed(Gzip::Compress(RubberUpdateXml()));
+    auto attempts = [&side] {
+        QSqlQuery q(side.Database());
+        return q.exec(QStringLiteral("SELECT last_value FROM injected_attempts")) && q.next()
+                   ? q.value(0).toInt()
+                   : -1;
+    };
+
+    const qint64 revision = side.Revision();
+    Exec(side, QStringLiteral("INSERT INTO injected VALUES (2, '40001')"));
+    EXPECT_EQ(RawResult(RawExchange(desk.ServerPort(), request)), 1) << AllLogged();
+    EXPECT_EQ(attempts(), 3);
+    EXPECT_EQ(side.Revision(), revision + 1) << "the failed attempts left no revision behind";
+
+    const QByteArray before = SnapshotFile::Export(side);
+    Exec(side, QStringLiteral("UPDATE injected SET failures = 1000, code = '40P01'"));
+    Exec(side, QStringLiteral("SELECT setval('injected_attempts', 1, false)"));
+    EXPECT_EQ(RawExchange(desk.ServerPort(), request), QByteArray());
+    EXPECT_EQ(attempts(), PlannerSql::MaxAttempts);
+    const QStringList failed = Logged(QStringLiteral("injected conflict"));
+    ASSERT_EQ(failed.size(), 1) << AllLogged();
+    EXPECT_TRUE(failed[0].contains(u"failed inside the planner")) << failed[0].toStdString();
+    EXPECT_EQ(side.Revision(), revision + 1);
+    EXPECT_EQ(SnapshotFile::Export(side), before);
+}
+
+// A database server that restarted cut every connection of the planner:
+// the requests that meet a lost connection go unanswered (the desk sends
+// them again), and each thread connects anew for the next one.
+TEST_F(PostgresServerTest, ConnectionsCutByTheDatabaseAreMadeAgain) {
+    TPlannerStore side(db.Address());
+    TRZMCXml login;
+    ASSERT_TRUE(Send(QStringLiteral("SENDTOURNAMENTINFO"), kPassword, QString(), login));
+    Exec(side, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                              " WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+
+    // Each connection thread finds its connection lost at most once.
+    const QByteArray request = Framed(Gzip::Compress(RubberUpdateXml()));
+    int result = -1;
+    for (int attempt = 0; attempt <= QuickOptions().Workers && result != 1; ++attempt)
+        result = RawResult(RawExchange(desk.ServerPort(), request));
+    EXPECT_EQ(result, 1) << AllLogged();
+    // So does the snapshot thread.
+    bool refreshed = false;
+    TRZMCXml refresh;
+    for (int attempt = 0; attempt < 2 && !refreshed; ++attempt)
+        refreshed = Send(QStringLiteral("SENDTOURNAMENTINFO"), kPassword, SnapshotTournamentCode(),
+                         refresh);
+    ASSERT_TRUE(refreshed) << AllLogged();
+    EXPECT_EQ(
+        refresh.GetItemAsInteger(Child(refresh, QStringLiteral("PlayerMatches"), 1), u"Winner"), 2);
+}
+
+TEST_F(ConnectionTest, ARequestCutAtTheDepthLimitIsClosedUnansweredAndChangesNothing) {
+    TPlannerStore side(db.Address());
     const QByteArray before = SnapshotFile::Export(side);
     // A valid change first; the reader cuts the document after it.
     QByteArray xml = RubberUpdateXml();
@@ -318,7 +418,7 @@ TEST_F(ServerTest, ARequestCutAtTheDepthLimitIsClosedUnansweredAndChangesNothing
     EXPECT_TRUE(Send(QStringLiteral("LOGIN"), kPassword, QString(), login));
 }
 
-TEST_F(ServerTest, HostileActionNamesAreLoggedCutAndEscaped) {
+TEST_F(ConnectionTest, HostileActionNamesAreLoggedCutAndEscaped) {
     const QString hostile = QStringLiteral("EVIL\r\n127.0.0.1: LOGIN\x1b[2J\t") + QChar(0x7F) +
                             QChar(0x85) + QString(300, u'A');
     for (const QString& password : {kPassword, QStringLiteral("guess")}) {
@@ -378,7 +478,7 @@ private:
     QSemaphore FReady;
 };
 
-TEST_F(ServerTest, TricklingClientsDoNotHoldOffADesk) {
+TEST_F(ConnectionTest, TricklingClientsDoNotHoldOffADesk) {
     StopServer();
     TPlannerServerOptions o = QuickOptions();
     o.WaitMs = 3000;

@@ -143,23 +143,24 @@ void Sql(TPlannerStore& store, const QString& sql) {
 
 // The small league with runs of five rows, so updates land in the first,
 // middle and last run of a group and several runs per update.
-class SnapshotSegmentsTest : public ::testing::Test {
+class SnapshotSegmentsTest : public ::testing::TestWithParam<TStoreKind> {
 protected:
     static constexpr int RowsPerRun = 5;
 
     void SetUp() override {
-        store = std::make_unique<TPlannerStore>(db.File());
+        SKIP_WITHOUT_STORE(GetParam());
+        store = std::make_unique<TPlannerStore>(db.Address());
         store->Import(*BuildSnapshot(TSnapshotSize::Small));
         segments.Rebuild(*store);
     }
     QByteArray Whole() { return store->ExportDocument()->SaveToBytes(); }
 
-    TTempDatabase db;
+    TTempDatabase db{GetParam()};
     std::unique_ptr<TPlannerStore> store;
     TSnapshotSegments segments{1, RowsPerRun};
 };
 
-TEST_F(SnapshotSegmentsTest, PatchedReplyIsTheWholeExportAfterEveryUpdate) {
+TEST_P(SnapshotSegmentsTest, PatchedReplyIsTheWholeExportAfterEveryUpdate) {
     EXPECT_EQ(InflateOneMember(segments.Reply()), Whole());
     const int lastRubber = MaxId(*store, "player_matches");
     const int lastMatch = MaxId(*store, "matches");
@@ -274,7 +275,7 @@ TEST_F(SnapshotSegmentsTest, PatchedReplyIsTheWholeExportAfterEveryUpdate) {
     EXPECT_EQ(segments.Pieces(), pieces);
 }
 
-TEST_F(SnapshotSegmentsTest, WhatPatchingCannotFollowIsLeftToARebuild) {
+TEST_P(SnapshotSegmentsTest, WhatPatchingCannotFollowIsLeftToARebuild) {
     struct TCase {
         const char* Name;
         std::function<void(TPlannerStore&)> Change;
@@ -330,7 +331,7 @@ TEST_F(SnapshotSegmentsTest, WhatPatchingCannotFollowIsLeftToARebuild) {
     }
 }
 
-TEST_F(SnapshotSegmentsTest, ChangeRecordsAreKeptForALimitedNumberOfRevisions) {
+TEST_P(SnapshotSegmentsTest, ChangeRecordsAreKeptForALimitedNumberOfRevisions) {
     auto update = [&](int duration) {
         TUpdate u(*store);
         u.Int(u.Rubber(1), "Duration", duration);
@@ -348,5 +349,7 @@ TEST_F(SnapshotSegmentsTest, ChangeRecordsAreKeptForALimitedNumberOfRevisions) {
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM row_changes")) && q.next());
     EXPECT_EQ(q.value(0).toLongLong(), TPlannerStore::KeptChangeRevisions);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, SnapshotSegmentsTest, ::testing::ValuesIn(kStores), StoreName);
 
 } // namespace

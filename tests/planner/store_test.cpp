@@ -4,31 +4,37 @@
 #include "SnapshotGenerator.h"
 #include "planner/PlannerError.h"
 #include "planner/PlannerSchema.h"
+#include "planner/PlannerSql.h"
 #include "planner/SnapshotFile.h"
 
 #include <QSqlQuery>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
-// The small generated league, imported once per test.
-class StoreTest : public ::testing::Test {
+// The small generated league, imported once per test, on each store.
+class StoreTest : public ::testing::TestWithParam<TStoreKind> {
 protected:
     void SetUp() override {
-        store = std::make_unique<TPlannerStore>(db.File());
+        SKIP_WITHOUT_STORE(GetParam());
+        store = std::make_unique<TPlannerStore>(db.Address());
         snapshot = BuildSnapshot(TSnapshotSize::Small);
         store->Import(*snapshot);
     }
 
-    TTempDatabase db;
+    TTempDatabase db{GetParam()};
     std::unique_ptr<TPlannerStore> store;
     std::unique_ptr<TRZMCXml> snapshot;
 };
 
-TEST_F(StoreTest, ExportGivesBackEverythingImported) {
+TEST_P(StoreTest, ExportGivesBackEverythingImported) {
     const TCanonicalSnapshot in = Canonical(*snapshot);
     const TCanonicalSnapshot out = Canonical(*Exported(*store));
     ASSERT_EQ(in.keys(), out.keys());
@@ -42,11 +48,11 @@ TEST_F(StoreTest, ExportGivesBackEverythingImported) {
     EXPECT_FALSE(store->IsEmpty());
 }
 
-TEST_F(StoreTest, ExportIsAStableFixedPoint) {
+TEST_P(StoreTest, ExportIsAStableFixedPoint) {
     // Export, import the export, export again: byte for byte the same.
     const QByteArray first = SnapshotFile::Export(*store);
-    TTempDatabase other;
-    TPlannerStore copy(other.File());
+    TTempDatabase other(GetParam());
+    TPlannerStore copy(other.Address());
     copy.Import(*SnapshotFile::Parse(first));
     EXPECT_EQ(SnapshotFile::Export(copy), first);
 }
@@ -57,7 +63,7 @@ void SetItem(TRZMCXml& d, TXMLNode* node, const QString& id, const QString& text
     item->SetText(text);
 }
 
-TEST_F(StoreTest, MalformedImportChangesNothingAndSaysWhy) {
+TEST_P(StoreTest, MalformedImportChangesNothingAndSaysWhy) {
     struct TCase {
         const char* Name;
         std::function<void(TRZMCXml&)> Edit;
@@ -123,6 +129,8 @@ TEST_F(StoreTest, MalformedImportChangesNothingAndSaysWhy) {
     EXPECT_EQ(SnapshotFile::Export(*store), before);
 }
 
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::ValuesIn(kStores), StoreName);
+
 TEST(SnapshotFileTest, TruncatedOrForeignDocumentsAreRefusedWithAPosition) {
     const QByteArray good = SnapshotBytes(TSnapshotSize::Small);
     EXPECT_NO_THROW(SnapshotFile::Parse(good));
@@ -133,34 +141,76 @@ TEST(SnapshotFileTest, TruncatedOrForeignDocumentsAreRefusedWithAPosition) {
         EXPECT_TRUE(e.Message().contains(u"line")) << e.Message().toStdString();
     }
     TTempDatabase db;
-    TPlannerStore store(db.File());
+    TPlannerStore store(db.Address());
     auto foreign = SnapshotFile::Parse("<?xml version=\"1.0\"?><other/>");
     EXPECT_THROW(store.Import(*foreign), EPlannerError);
     EXPECT_TRUE(store.IsEmpty());
 }
 
-TEST(SchemaTest, VersionIsRecordedAndANewerFileIsRefused) {
-    TTempDatabase db;
+// On each store.
+class SchemaTest : public ::testing::TestWithParam<TStoreKind> {
+protected:
+    void SetUp() override { SKIP_WITHOUT_STORE(GetParam()); }
+    TTempDatabase db{GetParam()};
+};
+
+TEST_P(SchemaTest, VersionIsRecordedAndANewerDatabaseIsRefused) {
     {
-        TPlannerStore store(db.File());
+        TPlannerStore store(db.Address());
+        const PlannerSql::TDialect& dialect = PlannerSql::TDialect::Of(store.Database());
+        EXPECT_EQ(dialect.SchemaVersion(store.Database()), PlannerSchema::CurrentVersion);
         QSqlQuery q(store.Database());
-        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
-        EXPECT_EQ(q.value(0).toInt(), PlannerSchema::CurrentVersion);
         ASSERT_TRUE(q.exec(
-            QStringLiteral("PRAGMA user_version = %1").arg(PlannerSchema::CurrentVersion + 1)));
+            GetParam() == TStoreKind::SQLite
+                ? QStringLiteral("PRAGMA user_version = %1").arg(PlannerSchema::CurrentVersion + 1)
+                : QStringLiteral("UPDATE planner_schema SET version = %1")
+                      .arg(PlannerSchema::CurrentVersion + 1)));
     }
-    EXPECT_THROW(TPlannerStore{db.File()}, EPlannerError);
+    try {
+        TPlannerStore{db.Address()};
+        ADD_FAILURE() << "opened";
+    } catch (const EPlannerError& e) {
+        EXPECT_TRUE(e.Message().contains(u"newer planner")) << e.Message().toStdString();
+    }
 }
+
+// Planners starting together on a new database: one of them lays out the
+// schema, the others wait for it and find it done.
+TEST_P(SchemaTest, ConnectionsOpeningANewDatabaseTogetherLayItOutOnce) {
+    constexpr int Connections = 4;
+    std::atomic<int> opened{0};
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < Connections; ++i)
+        threads.emplace_back(QThread::create([&] {
+            try {
+                TPlannerStore store(db.Address());
+                if (store.IsEmpty() && store.Revision() == 0)
+                    ++opened;
+            } catch (const EPlannerError& e) {
+                ADD_FAILURE() << e.Message().toStdString();
+            }
+        }));
+    for (auto& t : threads)
+        t->start();
+    for (auto& t : threads)
+        t->wait();
+    EXPECT_EQ(opened.load(), Connections);
+    TPlannerStore store(db.Address());
+    EXPECT_EQ(PlannerSql::TDialect::Of(store.Database()).SchemaVersion(store.Database()),
+              PlannerSchema::CurrentVersion);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SchemaTest, ::testing::ValuesIn(kStores), StoreName);
 
 // A database as the build before the extra team match and rubber columns
 // wrote it (version 2), filled with the small league, opens as the current
 // version with every row and value it held.
-TEST(SchemaTest, AnOlderDatabaseIsMigratedOnOpenAndKeepsItsData) {
+TEST(SchemaMigrationTest, AnOlderDatabaseIsMigratedOnOpenAndKeepsItsData) {
     TTempDatabase current;
     TCanonicalSnapshot held;
     qint64 revision = 0;
     {
-        TPlannerStore store(current.File());
+        TPlannerStore store(current.Address());
         store.Import(*BuildSnapshot(TSnapshotSize::Small));
         // What a version 2 file can hold: the league without the values of
         // the new columns.
@@ -180,11 +230,12 @@ TEST(SchemaTest, AnOlderDatabaseIsMigratedOnOpenAndKeepsItsData) {
         const QString connection = QStringLiteral("schema-test-v2");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(old.File());
+            db.setDatabaseName(old.Address());
             ASSERT_TRUE(db.open());
             PlannerSchema::Migrate(db, 2);
             QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral("ATTACH DATABASE '%1' AS full").arg(current.File())));
+            ASSERT_TRUE(
+                q.exec(QStringLiteral("ATTACH DATABASE '%1' AS full").arg(current.Address())));
             ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM meta")));
             QStringList tables;
             ASSERT_TRUE(
@@ -211,7 +262,7 @@ TEST(SchemaTest, AnOlderDatabaseIsMigratedOnOpenAndKeepsItsData) {
         QSqlDatabase::removeDatabase(connection);
     }
 
-    TPlannerStore migrated(old.File());
+    TPlannerStore migrated(old.Address());
     QSqlQuery q(migrated.Database());
     ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
     EXPECT_EQ(q.value(0).toInt(), PlannerSchema::CurrentVersion);

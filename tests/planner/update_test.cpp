@@ -31,21 +31,23 @@ struct TUpdate {
     TXMLNode* T;
 };
 
-class UpdateTest : public ::testing::Test {
+// On each store.
+class UpdateTest : public ::testing::TestWithParam<TStoreKind> {
 protected:
     void SetUp() override {
-        store = std::make_unique<TPlannerStore>(db.File());
+        SKIP_WITHOUT_STORE(GetParam());
+        store = std::make_unique<TPlannerStore>(db.Address());
         store->Import(*BuildSnapshot(TSnapshotSize::Small));
     }
     // The values a loader would read for one child of the exported snapshot.
     std::unique_ptr<TRZMCXml> Now() { return Exported(*store); }
 
-    TTempDatabase db;
+    TTempDatabase db{GetParam()};
     std::unique_ptr<TPlannerStore> store;
 };
 
 // Rubber 1 belongs to team match 9 of draw 1 (planning 1008 in the generated league).
-TEST_F(UpdateTest, AppliesRubbersTeamMatchesAndCourtsAsSent) {
+TEST_P(UpdateTest, AppliesRubbersTeamMatchesAndCourtsAsSent) {
     auto before = Now();
     const TXMLNode* m9 = Child(*before, QStringLiteral("Matches"), 9);
     const int planning = before->GetItemAsInteger(m9, u"PlanningID");
@@ -124,7 +126,7 @@ void AddDate(TRZMCXml& x, TXMLNode* node, const char* item, TDateTime value) {
 // The items added after the first layout are written only when sent: a
 // desk that knows them sends every one, one that does not leaves what is
 // stored alone.
-TEST_F(UpdateTest, ExtraItemsAreWrittenWhenSentAndKeptWhenLeftOut) {
+TEST_P(UpdateTest, ExtraItemsAreWrittenWhenSentAndKeptWhenLeftOut) {
     const TDateTime noted = DateTimeUtils::EncodeDateTime(2024, 3, 9, 19, 42, 17, 250);
     const TDateTime started = DateTimeUtils::EncodeDateTime(2024, 3, 9, 19, 0, 0, 0);
     auto update = [&](bool extras, int points, TDateTime time, int player) {
@@ -182,7 +184,7 @@ TEST_F(UpdateTest, ExtraItemsAreWrittenWhenSentAndKeptWhenLeftOut) {
                                        "StartTime=0 Team1Player3ID= Team2Player3ID="));
 }
 
-TEST_F(UpdateTest, AnEntryThatCannotBeAppliedRefusesTheWholeUpdate) {
+TEST_P(UpdateTest, AnEntryThatCannotBeAppliedRefusesTheWholeUpdate) {
     const QByteArray before = SnapshotFile::Export(*store);
     const qint64 revision = store->Revision();
     struct TCase {
@@ -269,7 +271,7 @@ TEST_F(UpdateTest, AnEntryThatCannotBeAppliedRefusesTheWholeUpdate) {
     EXPECT_EQ(SnapshotFile::Export(*store), before);
 }
 
-TEST_F(UpdateTest, EveryOffendingEntryIsNamed) {
+TEST_P(UpdateTest, EveryOffendingEntryIsNamed) {
     TUpdate u;
     u.Rubber(999991, 9, 1, 1);
     u.Rubber(999992, 9, 1, 1);
@@ -308,7 +310,7 @@ TXMLNode* FirstChild(const TRZMCXml& doc, const QString& group, bool withSets) {
 // A value that an import takes must be one that an update of the same
 // object takes too, and the other way round: the desk sends back what it
 // was given, and a stored value that updates refuse blocks the object.
-TEST_F(UpdateTest, ImportAndUpdateAgreeOnTheRangeOfEveryValue) {
+TEST_P(UpdateTest, ImportAndUpdateAgreeOnTheRangeOfEveryValue) {
     struct TCase {
         const char* Name;
         const char* Group;
@@ -417,5 +419,7 @@ TEST_F(UpdateTest, ImportAndUpdateAgreeOnTheRangeOfEveryValue) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, UpdateTest, ::testing::ValuesIn(kStores), StoreName);
 
 } // namespace
