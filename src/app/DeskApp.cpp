@@ -1,6 +1,7 @@
 #include "app/DeskApp.h"
 
 #include "app/LoginDialog.h"
+#include "app/OperatorIdle.h"
 #include "app/PendingChangesWindow.h"
 #include "app/RZCfg.h"
 #include "core/Clock.h"
@@ -14,6 +15,7 @@
 #include "desk/KestroListview.h"
 #include "desk/MainWindow.h"
 #include "desk/MatchLists.h"
+#include "desk/PlayerMatchList.h"
 #include "desk/SportSettings.h"
 #include "editing/MatchProperties.h"
 #include "editing/PlayerMatch.h"
@@ -27,6 +29,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <exception>
 
@@ -93,6 +96,13 @@ public:
             FApp.FPendingWindow->ScheduleReload();
     }
 
+    void UpdateWaiting() override {
+        if (FApp.FApplyTimer && !FApp.FApplyTimer->isActive())
+            FApp.FApplyTimer->start();
+    }
+    void UpToDate(const QDateTime& when) override { FApp.UpToDate(when); }
+    void UpdateFailed(const QString&) override { FApp.UpdateFailed(); }
+
 private:
     // A refresh shows its box only when it takes longer than this.
     static constexpr int ProgressDelayMs = 300;
@@ -144,6 +154,15 @@ void TDeskApp::Start() {
     FWindow->OnEditPlayerMatch = [this](TSubMatch* r) {
         return !FBusy && TfrmPlayerMatch::Edit(*FWindow, r);
     };
+    FWindow->OnRubberChangedElsewhere = [this](const TSubMatch* r) {
+        return r ? FSession->RubberChangedElsewhere(*r) : QString();
+    };
+    FWindow->OnTeamMatchChangedElsewhere = [this](const TMatch* m) {
+        return m ? FSession->TeamMatchChangedElsewhere(*m) : QString();
+    };
+    FWindow->OnCourtFilledElsewhere = [this](const TCourt* c) {
+        return c ? FSession->CourtFilledElsewhere(*c) : QString();
+    };
     FWindow->OnMatchForm = [this](TMatch* match) {
         if (FBusy || !match)
             return;
@@ -187,6 +206,21 @@ void TDeskApp::Start() {
             TfrmMatchForms::Execute(*FWindow, FSession->Tournament());
     });
     QObject::connect(FWindow.get(), &TfrmMain::Closing, FWindow.get(), [this] { Close(); });
+
+    FIdle = std::make_unique<TOperatorIdle>();
+    FApplyTimer = new QTimer(FWindow.get());
+    FApplyTimer->setInterval(ApplyPollMs);
+    QObject::connect(FApplyTimer, &QTimer::timeout, FWindow.get(), [this] {
+        if (!FSession->UpdateWaiting())
+            FApplyTimer->stop();
+        else
+            ApplyWaitingUpdate();
+    });
+    const bool follow = FConfiguration.FollowPlannerChanges();
+    FSession->SetFollowing(follow);
+    FWindow->dxBarBtnTournamentFollowChanges()->setChecked(follow);
+    QObject::connect(FWindow.get(), &TfrmMain::FollowChangesToggled, FWindow.get(),
+                     [this](bool on) { SetFollowPlannerChanges(on); });
     QObject::connect(FWindow.get(), &TfrmMain::CloseWhileBusy, FWindow.get(), [this] {
         FCloseWhenDone = true;
         CancelExchange();
@@ -283,6 +317,51 @@ bool TDeskApp::RefreshTournament() {
     return ok && loadError.isEmpty();
 }
 
+void TDeskApp::SetFollowPlannerChanges(bool on) {
+    if (!FStarted)
+        return;
+    if (FWindow->dxBarBtnTournamentFollowChanges()->isChecked() != on)
+        FWindow->dxBarBtnTournamentFollowChanges()->setChecked(on); // comes back here
+    if (FSession->Following() == on)
+        return;
+    FConfiguration.SetFollowPlannerChanges(on);
+    FSession->SetFollowing(on);
+    WriteLog(on ? QStringLiteral("Follow Planner Changes - ON")
+                : QStringLiteral("Follow Planner Changes - OFF"));
+    // What was announced while off is fetched now.
+    if (on)
+        FSession->FetchInBackground();
+}
+
+bool TDeskApp::ApplyWaitingUpdate() {
+    if (!FStarted || FClosed || FBusy || FQuitting || FWindow->Busy() || FWindow->Loading() ||
+        FWindow->PlayerMatchList()->Dragging() || !FSession->UpdateWaiting() || !FIdle->Idle())
+        return false;
+    try {
+        return FSession->ApplyUpdate();
+    } catch (const std::exception& e) {
+        // Nothing but memory runs out here; the next update tries again.
+        WriteLog(QStringLiteral("Background update - ERROR: ") + QString::fromLocal8Bit(e.what()));
+        if (FWindow->Loading())
+            FWindow->EndTournamentLoad();
+        return false;
+    }
+}
+
+void TDeskApp::UpToDate(const QDateTime& when) {
+    FUpdatedAt = when.toString(QStringLiteral("hh:mm"));
+    FWindow->DeskStatusBar()->SetUpdateText(QStringLiteral("Updated ") + FUpdatedAt);
+}
+
+void TDeskApp::UpdateFailed() {
+    // The screen keeps what it had; the bar says how old that is.
+    const QString now = TClock::Instance().CurrentDateTime().toString(QStringLiteral("hh:mm"));
+    QString text = QStringLiteral("Update failed at ") + now;
+    if (!FUpdatedAt.isEmpty())
+        text += QStringLiteral(" - updated ") + FUpdatedAt;
+    FWindow->DeskStatusBar()->SetUpdateText(text);
+}
+
 void TDeskApp::CancelExchange() {
     if (FExchange)
         FExchange->Cancel();
@@ -346,6 +425,9 @@ void TDeskApp::EditTeamMatch(TMatch* match) {
 void TDeskApp::Close() {
     if (!FSession)
         return;
+    // The emptied window takes no more updates.
+    FSession->SetFollowing(false);
+    FClosed = true;
     FWindow->BeginTournamentLoad();
     FSession->Tournament().Clear();
     FWindow->EndTournamentLoad();
@@ -356,6 +438,7 @@ void TDeskApp::Shutdown() {
     if (!FStarted)
         return;
     FStarted = false;
+    FApplyTimer->stop();
     FSession->Shutdown();
     FConfiguration.Save();
     WriteLog(TfrmMain::Title() + QStringLiteral(" Stopped"));

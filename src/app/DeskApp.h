@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
 class TConfiguration;
+class TOperatorIdle;
 class TDeskSession;
 class TExchangeControl;
 class TfrmExchangeProgress;
@@ -59,6 +61,14 @@ public:
     bool RefreshTournament();
     // A login or refresh is under way.
     bool Busy() const { return FBusy; }
+    // "Follow Planner Changes": the session follows the planner's pushes,
+    // and the setting is kept in the configuration.
+    void SetFollowPlannerChanges(bool on);
+    // Loads a snapshot fetched in the background now when the operator is
+    // idle (and no login or refresh runs); true when one was loaded. Runs
+    // by itself on a timer while one waits.
+    bool ApplyWaitingUpdate();
+    TOperatorIdle& OperatorIdle() { return *FIdle; }
     // Abandons the running login or refresh (its Cancel button).
     void CancelExchange();
     // "Pending Changes...": the one window listing what the planner has
@@ -89,12 +99,16 @@ public:
 
 private:
     class TView;
+    // How often a waiting snapshot checks whether the operator is idle.
+    static constexpr int ApplyPollMs = 200;
 
     void EditTeamMatch(TMatch* match);
     int DoLogin(const QString& server, const QString& password);
     // Refresh after a discarded change; false when none ran or it failed.
     bool RefreshAfterDiscard();
     void FinishQuit();
+    void UpToDate(const QDateTime& when);
+    void UpdateFailed();
 
     TConfiguration& FConfiguration;
     TDeskOptions FOptions;
@@ -106,6 +120,11 @@ private:
     std::unique_ptr<TView> FView;
     std::unique_ptr<TDeskSession> FSession;
     bool FStarted = false;
+    std::unique_ptr<TOperatorIdle> FIdle;
+    // Ticks while a fetched snapshot waits for the operator to be idle.
+    QTimer* FApplyTimer = nullptr;
+    // When the desk was last brought up to date ("hh:mm"), empty before.
+    QString FUpdatedAt;
     // A login or refresh of ours runs; FLoginDialog is the dialog whose
     // login it is (its own controls show it), else the progress box does.
     bool FBusy = false;
@@ -117,6 +136,8 @@ private:
     TfrmExchangeProgress* FProgress = nullptr;
     QPointer<TfrmPendingChanges> FPendingWindow;
     bool FQuitting = false;
+    // The window was closed and emptied.
+    bool FClosed = false;
     bool FQuitDone = false;
     // The window was closed during a refresh: closed again once it is over.
     bool FCloseWhenDone = false;

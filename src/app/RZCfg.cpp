@@ -9,6 +9,7 @@ namespace {
 const QString Organisation = QStringLiteral("Kestro");
 const QString Application = QStringLiteral("Nalto Network");
 const QString RZServerValue = QStringLiteral("RZServer");
+const QString FollowValue = QStringLiteral("FollowPlannerChanges");
 
 } // namespace
 
@@ -41,6 +42,8 @@ void TConfiguration::Load() {
         return;
     if (store->contains(RZServerValue))
         FRZServer = store->value(RZServerValue).toString();
+    if (store->contains(FollowValue))
+        FFollowPlannerChanges = store->value(FollowValue).toBool();
 }
 
 void TConfiguration::Save() {
@@ -48,6 +51,10 @@ void TConfiguration::Save() {
     if (store->status() != QSettings::NoError)
         return;
     store->setValue(RZServerValue, FRZServer);
+    if (FFollowPlannerChanges)
+        store->remove(FollowValue);
+    else
+        store->setValue(FollowValue, false);
     // A failed write only shows in the status, which is ignored on purpose:
     // losing the server address must not stop the desk from closing.
     store->sync();

@@ -7,8 +7,9 @@
 // A colour as the settings store keeps it: 0x00BBGGRR.
 using TColor = std::uint32_t;
 
-// The desk's user settings. Of them only RZServer, the planner server's
-// address, is persisted; the rest keep their defaults for the whole run.
+// The desk's user settings. Of them RZServer, the planner server's address,
+// and FollowPlannerChanges are persisted; the rest keep their defaults for
+// the whole run.
 // Load and Save never fail: a store that cannot be read or written leaves the
 // values as they are.
 class TConfiguration {
@@ -25,6 +26,11 @@ public:
 
     const QString& RZServer() const { return FRZServer; }
     void SetRZServer(const QString& value) { FRZServer = value; }
+    // Whether the desk loads the planner's changes as they are announced
+    // (on unless turned off). Stored only while off, so a store written
+    // with the default holds RZServer alone.
+    bool FollowPlannerChanges() const { return FFollowPlannerChanges; }
+    void SetFollowPlannerChanges(bool value) { FFollowPlannerChanges = value; }
     bool MatchLine() const { return FMatchLine; }
     void SetMatchLine(bool value) { FMatchLine = value; }
 
@@ -72,6 +78,7 @@ private:
     QString FKeyPath;
 
     QString FRZServer;
+    bool FFollowPlannerChanges = true;
     bool FMatchLine = true;
     bool FMaximized = true;
     bool FKleurWedstrijden = true;

@@ -42,6 +42,10 @@ QString TCourtAssignment::Message(int id) {
         return QApplication::translate("TCourtAssignment",
                                        "You cannot put this match on %1 %2 as it is on another "
                                        "location.");
+    case FilledElsewhere:
+        return QApplication::translate("TCourtAssignment",
+                                       "%1 was filled at another desk with %2. Put yours on it "
+                                       "anyway?");
     default:
         return QString();
     }
@@ -86,8 +90,19 @@ TSubMatch* TCourtAssignment::DraggedSubMatch(const QMimeData* data) const {
 
 void TCourtAssignment::Drop(const QMimeData* data, TCourt* court) {
     TSubMatch* r = DraggedSubMatch(data);
-    if (r && court && !FWindow.Busy())
-        SetMatchOnCourt(r, court);
+    if (!r || !court || FWindow.Busy())
+        return;
+    // The strip shows the court free, but another desk has filled it since.
+    const QString other =
+        FWindow.OnCourtFilledElsewhere ? FWindow.OnCourtFilledElsewhere(court) : QString();
+    if (!other.isEmpty()) {
+        if (!TDeskDialogs::Ask(&FWindow, TMessageKind::Warning,
+                               Message(FilledElsewhere).arg(court->Name(), other)))
+            return;
+        Log(QStringLiteral("Set match on court ") + court->Name() +
+            QStringLiteral(" USER CONFIRMED OVERWRITE COURT FILLED AT ANOTHER DESK WITH ") + other);
+    }
+    SetMatchOnCourt(r, court);
 }
 
 bool TCourtAssignment::SetMatchOnCourt(TSubMatch* r, TCourt* court) {

@@ -16,7 +16,9 @@ public:
     explicit TCourtAssignment(TfrmMain& window);
 
     // The court questions by their string-table numbers (63169 to 63172),
-    // with the court word and names not yet filled in.
+    // with the court word and names not yet filled in; FilledElsewhere takes
+    // the court's name and the rubber another desk put on it.
+    static constexpr int FilledElsewhere = 1;
     static QString Message(int id);
     // The sport's lower-case singular court word ("court", "table").
     static QString CourtWord();
@@ -26,7 +28,8 @@ public:
     bool AcceptsDrag(const QMimeData* data) const;
     // The dragged rubber, or nullptr when it is gone or came from elsewhere.
     TSubMatch* DraggedSubMatch(const QMimeData* data) const;
-    // A drop on the strip: puts the dragged rubber on `court`, if any.
+    // A drop on the strip: puts the dragged rubber on `court`, if any;
+    // asks first when another desk filled the court since it was drawn.
     void Drop(const QMimeData* data, TCourt* court);
 
     // Puts a rubber on a court, asking first when the court is busy or the

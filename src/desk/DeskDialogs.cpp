@@ -25,10 +25,25 @@ TDeskDialogs::TInputHandler& InputHandler() {
     return handler;
 }
 
+int gOpen = 0;
+
+// Counts what is shown through the door, handled by a test or not.
+struct TOpen {
+    TOpen() { ++gOpen; }
+    ~TOpen() { --gOpen; }
+    TOpen(const TOpen&) = delete;
+    TOpen& operator=(const TOpen&) = delete;
+};
+
 } // namespace
+
+int TDeskDialogs::OpenCount() {
+    return gOpen;
+}
 
 TMessageAnswer TDeskDialogs::Message(QWidget* parent, TMessageKind kind, const QString& text,
                                      TMessageButtons buttons) {
+    const TOpen open;
     if (MessageHandler())
         return MessageHandler()(TMessageRequest{kind, buttons, text});
     QMessageBox box(parent);
@@ -67,6 +82,7 @@ TMessageAnswer TDeskDialogs::Message(QWidget* parent, TMessageKind kind, const Q
 }
 
 QString TDeskDialogs::FileName(QWidget* parent, const TFileRequest& request) {
+    const TOpen open;
     if (FileHandler())
         return FileHandler()(request);
     // Whoever saves asks about replacing a file itself: it may still add a
@@ -79,6 +95,7 @@ QString TDeskDialogs::FileName(QWidget* parent, const TFileRequest& request) {
 }
 
 std::optional<QString> TDeskDialogs::InputText(QWidget* parent, const TInputRequest& request) {
+    const TOpen open;
     if (InputHandler())
         return InputHandler()(request);
     bool ok = false;
@@ -90,6 +107,7 @@ std::optional<QString> TDeskDialogs::InputText(QWidget* parent, const TInputRequ
 }
 
 int TDeskDialogs::Exec(QDialog& dialog) {
+    const TOpen open;
     if (DialogHandler()) {
         dialog.show();
         const int result = DialogHandler()(dialog);

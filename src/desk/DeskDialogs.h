@@ -53,6 +53,9 @@ public:
     static std::optional<QString> InputText(QWidget* parent, const TInputRequest& request);
     // Runs a modal dialog and returns its result code.
     static int Exec(QDialog& dialog);
+    // How many boxes and dialogs this door shows right now (a test's
+    // handler standing in for one counts): the operator is busy with them.
+    static int OpenCount();
 
     // Test seam: while a handler is set, nothing is shown and the handler's
     // answer is taken. The dialog handler runs with the dialog shown (not

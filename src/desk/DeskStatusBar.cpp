@@ -21,7 +21,19 @@ TDeskStatusBar::TDeskStatusBar(const TImageList* smallImages, QWidget* parent)
     FConnection->setToolTip(tr("Connection"));
     FConnection->setAccessibleName(tr("Connection"));
     addWidget(FConnection);
+    FUpdate = new QLabel(this);
+    FUpdate->setObjectName(QStringLiteral("lblUpdated"));
+    FUpdate->setContentsMargins(4, 0, 4, 0);
+    addWidget(FUpdate, 1);
     SetConnectionImage(DeskImage::ConnectionIdle);
+}
+
+void TDeskStatusBar::SetUpdateText(const QString& text) {
+    FUpdate->setText(text);
+}
+
+QString TDeskStatusBar::UpdateText() const {
+    return FUpdate->text();
 }
 
 void TDeskStatusBar::SetClubName(const QString& name) {

@@ -78,6 +78,11 @@ void TfrmMain::BuildMenus() {
     QMenu* tournament = menuBar()->addMenu(tr("&Tournament"));
     tournament->setObjectName(QStringLiteral("mnuTournament"));
     tournament->addAction(FTournamentRefresh);
+    FFollowChanges = tournament->addAction(tr("Follow Planner Changes"));
+    FFollowChanges->setObjectName(QStringLiteral("dxBarBtnTournamentFollowChanges"));
+    FFollowChanges->setCheckable(true);
+    FFollowChanges->setChecked(true);
+    connect(FFollowChanges, &QAction::toggled, this, &TfrmMain::FollowChangesToggled);
     tournament->addSeparator();
     FPendingChanges = tournament->addAction(tr("Pending Changes..."));
     FPendingChanges->setObjectName(QStringLiteral("dxBarBtnTournamentPendingChanges"));
@@ -271,6 +276,11 @@ void TfrmMain::SetBusy(bool busy) {
 }
 
 void TfrmMain::BeginTournamentLoad() {
+    // The rubber selected below the lists is found again by its ID.
+    if (!FLoading) {
+        const TSubMatch* rubber = FPlayerMatches->SelectedSubMatch();
+        FKeptSubMatchID = rubber ? rubber->ID() : 0;
+    }
     FCourts->ResetHover();
     FPlayerMatches->ShowMatch(nullptr);
     FCourts->SetLocation(nullptr);
@@ -289,6 +299,9 @@ void TfrmMain::EndTournamentLoad() {
     if (!FLoadFilledCombo)
         FillLocationCombo();
     ShowPlayerMatches();
+    if (FKeptSubMatchID != 0 && FTournament)
+        FPlayerMatches->SelectSubMatch(FTournament->SubMatches().ItemByID(FKeptSubMatchID));
+    FKeptSubMatchID = 0;
 }
 
 void TfrmMain::ClearViews() {

@@ -57,6 +57,8 @@ public:
     QAction* dxBarBtnReportMatchForms() const { return FMatchForms; }
     QAction* dxBarBtnTournamentRefresh() const { return FTournamentRefresh; }
     QAction* dxBarBtnTournamentPendingChanges() const { return FPendingChanges; }
+    // "Follow Planner Changes", checkable.
+    QAction* dxBarBtnTournamentFollowChanges() const { return FFollowChanges; }
     QToolBar* TournamentToolBar() const { return FToolBar; }
     QMenu* PopupCourtoverview() const { return FCourtPopup; }
     QAction* dxBarBtnMatchFreeCourt() const { return FFreeCourt; }
@@ -110,6 +112,14 @@ public:
     std::function<void(TMatch*)> OnMatchForm;
     // One line for the activity log (court and result changes).
     std::function<void(const QString&)> OnWriteLog;
+    // What the planner's newest snapshot, not loaded yet, shows for an
+    // object that another desk changed since this desk had it ("score 21-15
+    // 21-18, winner BC Lyon"), or empty. A store over it asks first. Without
+    // a handler nothing is asked.
+    std::function<QString(const TSubMatch*)> OnRubberChangedElsewhere;
+    std::function<QString(const TMatch*)> OnTeamMatchChangedElsewhere;
+    // The rubber another desk put on a court that is free here, or empty.
+    std::function<QString(const TCourt*)> OnCourtFilledElsewhere;
 
     // "Swap Home Away": the selected team match's sides change places and
     // the match is saved.
@@ -121,6 +131,8 @@ signals:
     void RetryRequested();
     // "Pending Changes..." in the Tournament menu, "Details" on the warning bar.
     void PendingChangesRequested();
+    // "Follow Planner Changes" was checked or unchecked.
+    void FollowChangesToggled(bool on);
     void MatchFormsRequested();
     // The selected team match of the active list changed (nullptr: none).
     void PlayerMatchesChanged(TMatch* match);
@@ -157,6 +169,7 @@ private:
     QAction* FMatchForms = nullptr;
     QAction* FTournamentRefresh = nullptr;
     QAction* FPendingChanges = nullptr;
+    QAction* FFollowChanges = nullptr;
     QToolBar* FToolBar = nullptr;
     QMenu* FCourtPopup = nullptr;
     QAction* FFreeCourt = nullptr;
@@ -166,4 +179,5 @@ private:
     bool FLoading = false;
     bool FBusy = false;
     bool FLoadFilledCombo = false;
+    int FKeptSubMatchID = 0;
 };

@@ -324,7 +324,9 @@ void TPlayerMatchList::startDrag(Qt::DropActions supportedActions) {
     drag->setPixmap(DragPixmap(row));
     drag->setHotSpot(DragHotSpot());
     // The rubber is not moved out of the list: a drop only puts it on a court.
+    FDragging = true;
     drag->exec(supportedActions, Qt::MoveAction);
+    FDragging = false;
 }
 
 void TPlayerMatchList::keyPressEvent(QKeyEvent* event) {

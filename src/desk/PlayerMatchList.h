@@ -125,6 +125,9 @@ public:
     // and right of the pointer so the tile under it stays in sight.
     QPixmap DragPixmap(int row) const;
     static QPoint DragHotSpot() { return {-14, -18}; }
+    // A rubber of this list is being dragged (the drag's own event loop
+    // runs): nothing may reload the tournament under it.
+    bool Dragging() const { return FDragging; }
 
 signals:
     // A double-click or Enter on a row.
@@ -138,4 +141,5 @@ private:
     TPlayerMatchModel* FModel;
     TPlayerMatchPainter* FPainter;
     const TImageList* FSmallImages;
+    bool FDragging = false;
 };

@@ -8,6 +8,7 @@
 #include "desk/KestroComboBoxEx.h"
 #include "desk/MainWindow.h"
 #include "desk/SportSettings.h"
+#include "editing/OtherDeskNote.h"
 #include "editing/TeamCompositionGrid.h"
 #include "model/Court.h"
 #include "model/Draw.h"
@@ -259,6 +260,8 @@ void TfrmMatchProperties::BuildLayout() {
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(5, 5, 5, 5);
     main->addWidget(FPages);
+    FOtherDesk = new TOtherDeskNote(this);
+    main->addWidget(FOtherDesk);
     main->addLayout(buttons);
     // The client area the dialog was drawn for, grown where the font needs it.
     resize(QSize(349, 477).expandedTo(sizeHint()));
@@ -467,6 +470,29 @@ void TfrmMatchProperties::Button3Click() {
     Apply();
 }
 
+bool TfrmMatchProperties::AskOtherDesk() {
+    if (!FMain || !FMain->OnTeamMatchChangedElsewhere)
+        return true;
+    const QString change = FMain->OnTeamMatchChangedElsewhere(FMatch);
+    if (change.isEmpty() || change == FOtherDesk->Change())
+        return true;
+    if (!TDeskDialogs::Ask(this, TMessageKind::Warning,
+                           Tr("This team match was changed at another desk: %1. Replace it "
+                              "with yours?")
+                               .arg(change))) {
+        FOtherDesk->ShowChange(change);
+        resize(size().expandedTo(sizeHint()));
+        return false;
+    }
+    if (FMain->OnWriteLog)
+        FMain->OnWriteLog(QStringLiteral("Match[ID:%1] %2 - %3 changed at another desk (%4) USER "
+                                         "CONFIRMED REPLACE")
+                              .arg(QString::number(FMatch->ID()),
+                                   FMatch->Team1(false, false, false),
+                                   FMatch->Team2(false, false, false), change));
+    return true;
+}
+
 bool TfrmMatchProperties::Apply() {
     if (!FMatch)
         return false;
@@ -488,6 +514,9 @@ bool TfrmMatchProperties::Apply() {
         !TDeskDialogs::Ask(this, TMessageKind::Warning,
                            Tr("Please check the selected winner.") + QLatin1Char('\r') +
                                Tr("Click yes to save.\r\nClick no to edit.")))
+        return false;
+
+    if (!AskOtherDesk())
         return false;
 
     // What follows is one operator action: one outbox transaction.

@@ -15,6 +15,7 @@ class TfrmMain;
 class TImageList;
 class TKestroComboBoxEx;
 class TMatch;
+class TOtherDeskNote;
 class TPlayer;
 class TTeamCompositionGrid;
 class TTournament;
@@ -89,6 +90,9 @@ public:
     QWidget* TabTeam2() const { return FTeamPage[1]; }
     // The line-up grid of displayed team 1..2.
     TTeamCompositionGrid* Grid(int team) const { return FGrid[team - 1]; }
+    // What another desk stored for this team match, once the operator chose
+    // to keep editing rather than replace it.
+    TOtherDeskNote* lblOtherDesk() const { return FOtherDesk; }
 
     // Index of the checked winner button: 0 unknown, 1 displayed team 1,
     // 2 displayed team 2, 3 draw.
@@ -110,6 +114,9 @@ private:
     int ComboCode(const QComboBox* combo) const;
     static void SelectCode(QComboBox* combo, int code);
     bool Reversed() const;
+    // As in the player match dialog: another desk stored this team match
+    // since it was loaded here; replace it, or keep editing beside its values.
+    bool AskOtherDesk();
 
     TfrmMain* FMain = nullptr;
     TMatch* FMatch = nullptr;
@@ -145,4 +152,5 @@ private:
     QPlainTextEdit* FMemo = nullptr;
     QWidget* FTeamPage[2] = {};
     TTeamCompositionGrid* FGrid[2] = {};
+    TOtherDeskNote* FOtherDesk = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "desk/MainWindow.h"
 #include "desk/PlayerMatchList.h"
 #include "desk/SportSettings.h"
+#include "editing/OtherDeskNote.h"
 #include "editing/ScoreEditBox.h"
 #include "model/Country.h"
 #include "model/Court.h"
@@ -26,6 +27,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -141,7 +143,8 @@ void TfrmPlayerMatch::FormCreate() {
         w->hide();
 
     // The size with the hidden controls out of the way.
-    setFixedSize(sizeHint());
+    FBaseSize = sizeHint();
+    setFixedSize(FBaseSize);
 
     // Courts in collection order under "<None>", the officials by name.
     TTournament* t = FMain ? FMain->Tournament() : nullptr;
@@ -193,6 +196,10 @@ void TfrmPlayerMatch::FormCreate() {
 
 void TfrmPlayerMatch::SetMatch(TSubMatch* subMatch) {
     FSubMatch = subMatch;
+    if (!FOtherDesk->Change().isEmpty()) {
+        FOtherDesk->Clear();
+        setFixedSize(FBaseSize);
+    }
     if (!subMatch) {
         SetTeamMatch(nullptr);
         return;
@@ -482,9 +489,41 @@ bool TfrmPlayerMatch::Apply() {
         }
     }
 
+    if (!AskOtherDesk())
+        return false;
+
     WriteBack();
     RefreshMainWindow();
     return true;
+}
+
+bool TfrmPlayerMatch::AskOtherDesk() {
+    if (!FMain || !FMain->OnRubberChangedElsewhere)
+        return true;
+    const QString change = FMain->OnRubberChangedElsewhere(FSubMatch);
+    if (change.isEmpty() || change == FOtherDesk->Change())
+        return true;
+    if (!TDeskDialogs::Ask(this, TMessageKind::Warning,
+                           Tr("This rubber was changed at another desk: %1. Replace it with "
+                              "yours?")
+                               .arg(change))) {
+        ShowOtherDesk(change);
+        return false;
+    }
+    if (FMain->OnWriteLog)
+        FMain->OnWriteLog(FSubMatch->LogInfo() + QStringLiteral(" changed at another desk (") +
+                          change + QStringLiteral(") USER CONFIRMED REPLACE"));
+    return true;
+}
+
+void TfrmPlayerMatch::ShowOtherDesk(const QString& change) {
+    FOtherDesk->ShowChange(change);
+    // The note wraps within the dialog's width; the dialog grows below.
+    const int width = FBaseSize.width();
+    const int inner =
+        width - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+    const int extra = FOtherDesk->heightForWidth(inner) + layout()->spacing();
+    setFixedSize(width, FBaseSize.height() + extra);
 }
 
 void TfrmPlayerMatch::WriteBack() {

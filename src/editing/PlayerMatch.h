@@ -15,6 +15,7 @@ class TfrmMain;
 class TImageList;
 class TKestroComboBoxEx;
 class TMatch;
+class TOtherDeskNote;
 class TPlayer;
 class TScoreEditBox;
 class TSubMatch;
@@ -89,6 +90,9 @@ public:
     TKestroComboBoxEx* cbCourt() const { return FCourt; }
     TKestroComboBoxEx* cbUmpire() const { return FUmpire; }
     TKestroComboBoxEx* cbServiceJudge() const { return FServiceJudge; }
+    // What another desk stored for this rubber, once the operator chose to
+    // keep editing rather than replace it.
+    TOtherDeskNote* lblOtherDesk() const { return FOtherDesk; }
 
     // Store, then show the previous (next) rubber of the main window's
     // player match list; on a failed store, or at the end of the list, the
@@ -116,6 +120,11 @@ private:
     // What the operator chose, read into the Team1Player/Team2Player fields.
     void ReadPlayers();
     bool AskMissingPlayer(const TPlayer* player, int side);
+    // Another desk stored this rubber since it was loaded here: replace it?
+    // No shows that desk's values beside the operator's and keeps editing;
+    // the same values are not asked about twice.
+    bool AskOtherDesk();
+    void ShowOtherDesk(const QString& change);
     void WriteBack();
     void RefreshMainWindow();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -171,4 +180,7 @@ private:
     TKestroComboBoxEx* FUmpire = nullptr;
     QLabel* FServiceJudgeLabel = nullptr;
     TKestroComboBoxEx* FServiceJudge = nullptr;
+    TOtherDeskNote* FOtherDesk = nullptr;
+    // The dialog's size without the note.
+    QSize FBaseSize;
 };

@@ -6,6 +6,7 @@
 
 #include "desk/KestroComboBoxEx.h"
 #include "desk/SportSettings.h"
+#include "editing/OtherDeskNote.h"
 #include "editing/ScoreEditBox.h"
 
 #include <QApplication>
@@ -251,6 +252,9 @@ void TfrmPlayerMatch::BuildLayout() {
         b->setIconSize(QSize(16, 16));
         b->setAutoRaise(true);
     }
+    FOtherDesk = new TOtherDeskNote(this);
+    root->addWidget(FOtherDesk);
+
     FOk = new QPushButton(Tr("OK"), this);
     FOk->setDefault(true);
     FCancel = new QPushButton(Tr("Cancel"), this);

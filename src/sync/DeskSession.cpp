@@ -1,5 +1,6 @@
 #include "sync/DeskSession.h"
 
+#include "core/Clock.h"
 #include "core/KestroError.h"
 #include "sync/DeskSessionImpl.h"
 #include "sync/PendingApply.h"
@@ -39,10 +40,8 @@ TDeskSession::TImpl::TImpl(TDeskSessionView& view, const QString& dataFolder,
 
     Base = std::make_unique<TRZMCBase>();
     Base->SetServerPort(Ports.ServerPort);
-    // Pushes are accepted and answered 1 and otherwise left alone: a planner's
-    // "SENDTOURNAMENTINFO" push waits for the operator's own refresh. The
-    // handler runs on the push connection's thread and so touches nothing.
-    Base->SetOnReceiveData([](TRZMCBase*, const QString&, TRZMCXml&, TRZMCXml&) {});
+    Pool.setMaxThreadCount(1);
+    InstallPushHandler();
     if (Ports.PushPort >= 0) {
         Base->SetLocalPort(Ports.PushPort);
         try {
@@ -82,6 +81,8 @@ TDeskSession::TImpl::TImpl(TDeskSessionView& view, const QString& dataFolder,
 }
 
 TDeskSession::TImpl::~TImpl() {
+    // The fetching thread uses the network component and the queues.
+    StopFollowing();
     // Nothing may reach the data module while the members go.
     Tournament->OnUpdateMatchList = nullptr;
     Tournament->OnSaveMatch = nullptr;
@@ -104,10 +105,19 @@ QString TDeskSession::TImpl::CurrentServer() const {
 void TDeskSession::TImpl::InstallEvents() {
     TTournament& t = *Tournament;
     t.OnUpdateMatchList = [this](TMatchList* list) { View.UpdateMatchListCount(list); };
-    t.OnSaveMatch = [this](TMatch* m) { DM->SaveMatch(m); };
-    t.OnSaveSubMatch = [this](TSubMatch* s) { DM->SaveSubMatch(s); };
+    t.OnSaveMatch = [this](TMatch* m) {
+        DM->SaveMatch(m);
+        NoteSave(TUpdateKind::Match, m->ID());
+    };
+    t.OnSaveSubMatch = [this](TSubMatch* s) {
+        DM->SaveSubMatch(s);
+        NoteSave(TUpdateKind::SubMatch, s->ID());
+    };
     t.OnSavePlayer = [this](TPlayer* p) { DM->SavePlayer(p); };
-    t.OnSaveCourt = [this](TCourt* c) { DM->SaveCourt(c); };
+    t.OnSaveCourt = [this](TCourt* c) {
+        DM->SaveCourt(c);
+        NoteSave(TUpdateKind::Court, c->ID());
+    };
     t.OnSaveAction = [this](bool begin) {
         if (begin)
             DM->BeginAction();
@@ -154,12 +164,22 @@ void TDeskSession::TImpl::LoadPending() {
     UpdateWarning();
 }
 
-void TDeskSession::TImpl::LoadFrom(const TRZMCXml& reply, const QString& server) {
+void TDeskSession::TImpl::LoadFrom(const TRZMCXml& reply, const QString& server, quint64 request) {
     View.BeginLoad();
+    // A load's own saves (partner order) copy the snapshot: nothing of this
+    // desk's that a later snapshot would lack.
+    Loading = true;
     struct TEndLoad {
-        TDeskSessionView& View;
-        ~TEndLoad() { View.EndLoad(); }
-    } endLoad{View};
+        TImpl& D;
+        ~TEndLoad() {
+            D.Loading = false;
+            D.View.EndLoad();
+        }
+    } endLoad{*this};
+    LoadedRequest = std::max(LoadedRequest, request);
+    // What was fetched before this reply was asked for is older than it.
+    if (Waiting && Waiting->Request < LoadedRequest)
+        Dispose(std::move(Waiting));
     DM->SetOrigin(server, Base->TournamentCode());
     DM->BeginLoad();
     TSnapshotLoader::THooks hooks;
@@ -300,6 +320,7 @@ void TDeskSession::TImpl::SendProgress(int status) {
         View.SetConnectionBusy(true);
         break;
     case 0:
+        LocalChange();
         LastBatchFailed = false;
         UpdateWarning();
         PendingChanged();
@@ -320,6 +341,7 @@ void TDeskSession::TImpl::SendProgress(int status) {
 
 void TDeskSession::TImpl::Refused(const std::vector<TRefusedEntry>& refused) {
     RefusedInMemory += int(refused.size());
+    LocalChange();
     if (Stopped)
         return;
     for (const TRefusedEntry& r : refused)
@@ -398,7 +420,10 @@ int TDeskSession::Login(const QString& server, const QString& password) {
     // server accepted them: a mistyped password must not make every later
     // batch of changes fail.
     const TRZMCEndpoint to{server, d->Ports.ServerPort, password, QString()};
-    const TRZMCXml request(QStringLiteral("LOGIN"), password, QString());
+    TRZMCXml request(QStringLiteral("LOGIN"), password, QString());
+    // Where the planner reaches this desk: several desks may share an address.
+    if (d->PushListening)
+        request.AddActionData(QStringLiteral("PushPort"), d->Base->ListeningPort());
     TRZMCXml reply;
     TSendOutcome outcome;
     if (d->RunExchange(to, request, reply, outcome)) {
@@ -442,14 +467,18 @@ bool TDeskSession::RefreshTournament() {
     const TRZMCEndpoint to{server, d->Ports.ServerPort, d->Base->Password(),
                            d->Base->TournamentCode()};
     const TRZMCXml request(QStringLiteral("SENDTOURNAMENTINFO"), to.Password, to.TournamentCode);
-    TRZMCXml reply;
+    auto reply = std::make_shared<TRZMCXml>();
+    const quint64 number = ++d->RequestCount;
+    // A background fetch under way is older than this refresh.
+    if (d->FetchControl)
+        d->FetchControl->Cancel();
     d->View.SetConnectionBusy(true);
     struct TIdleAgain {
         TDeskSessionView& View;
         ~TIdleAgain() { View.SetConnectionBusy(false); }
     } idle{d->View};
     TSendOutcome outcome;
-    if (!d->RunExchange(to, request, reply, outcome)) {
+    if (!d->RunExchange(to, request, *reply, outcome)) {
         d->LastFailure = outcome.Describe(to);
         d->RefreshCancelled = outcome.Failure == TSendFailure::Cancelled;
         d->View.WriteLog(QStringLiteral("Refresh Tournament - ERROR"));
@@ -459,14 +488,22 @@ bool TDeskSession::RefreshTournament() {
     d->LastFailure.clear();
     d->View.WriteLog(QStringLiteral("Refresh Tournament - OK"));
     d->View.ExchangeLoading();
-    d->LoadFrom(reply, server);
+    d->LoadFrom(*reply, server, number);
+    // What the next background update is compared with.
+    if (d->Following)
+        d->BuildLoadedCopy(std::move(reply), number);
     // The target is this server now; a sender paused after failures goes on.
     d->Resume(server, to.Password);
+    d->View.UpToDate(TClock::Instance().CurrentDateTime());
     return true;
 }
 
 void TDeskSession::LoadTournament(const TRZMCXml& reply) {
-    d->LoadFrom(reply, d->CurrentServer());
+    // No copy of this reply is made: the next background update compares
+    // with the window's tournament itself.
+    d->Dispose(std::move(d->LoadedCopy));
+    d->LoadedCopyRequest = 0;
+    d->LoadFrom(reply, d->CurrentServer(), d->RequestCount);
 }
 
 void TDeskSession::Retry() {
@@ -479,6 +516,7 @@ void TDeskSession::Shutdown() {
     if (d->Stopped)
         return;
     d->Stopped = true;
+    d->StopFollowing();
     const int limit = d->Base->Timeout() + 500;
     if (!d->Sender->Stop(limit, limit)) {
         // Not reached: a broken-off exchange ends within its time-out. Should

@@ -9,11 +9,14 @@
 #include <memory>
 #include <vector>
 
+class TCourt;
 class TExchangeControl;
+class TMatch;
 class TMatchList;
 class TMCSendThread;
 class TRZMCBase;
 class TRZMCXml;
+class TSubMatch;
 class TTournament;
 
 // What the session needs from the window. Every hook runs on the main
@@ -90,6 +93,17 @@ public:
     // refused, sent again, discarded): a "Pending Changes" view re-reads
     // PendingChanges().
     virtual void PendingChangesChanged() {}
+
+    // Following the planner (TDeskSession::SetFollowing). A snapshot was
+    // fetched in the background and waits for ApplyUpdate, which the window
+    // calls once the operator is idle.
+    virtual void UpdateWaiting() {}
+    // A load brought the desk up to date with the planner (a refresh or a
+    // background update), at `when` (local time).
+    virtual void UpToDate(const QDateTime& when) { (void)when; }
+    // A background fetch failed; `why` names server, port and cause. The
+    // session has logged it and changed nothing else.
+    virtual void UpdateFailed(const QString& why) { (void)why; }
 };
 
 // One change that the server has not taken over yet, as a window lists it.
@@ -158,14 +172,17 @@ public:
     // (the dialog stores the server box there after Login returned 1).
     void SetServerProvider(std::function<QString()> provider);
 
-    // OK in the login dialog: sends "LOGIN" to `server` with `password` and
-    // no tournament code. Server name and password stay set whatever the
-    // outcome; a success also forgets the tournament code, so the refresh
-    // that follows asks for whatever tournament the server holds. Returns 1
-    // on success; otherwise the reply's "Result" when the reply has an
-    // "Action" group (0 when that has no "Result"), and 2 when no valid
-    // "REPLY" came (no connection, time-out, deadline passed, broken
-    // message), and LoginCancelled when the operator abandoned the request.
+    // OK in the login dialog: sends "LOGIN" to `server` with `password`, no
+    // tournament code and, while the push server listens, its port in the
+    // item "PushPort" (several desks may share one address; a planner that
+    // does not know the item passes it over). Server name and password stay
+    // set whatever the outcome; a success also forgets the tournament code,
+    // so the refresh that follows asks for whatever tournament the server
+    // holds. Returns 1 on success; otherwise the reply's "Result" when the
+    // reply has an "Action" group (0 when that has no "Result"), and 2 when
+    // no valid "REPLY" came (no connection, time-out, deadline passed,
+    // broken message), and LoginCancelled when the operator abandoned the
+    // request.
     // The request runs as ExchangeStarted describes; a server that trickles
     // its reply is given up after the exchange's deadline. Writes no "Login
     // OK" / "Login FAILED" line (the window's, when the dialog closes); a
@@ -180,9 +197,10 @@ public:
     // Sends "SENDTOURNAMENTINFO" with the current tournament code and
     // password to the provider's server, showing the connection image busy
     // meanwhile. On success logs "Refresh Tournament - OK", replaces the
-    // tournament with the snapshot (LoadTournament) and returns true; rows
-    // waiting in the outbox for this server and the snapshot's code are
-    // delivered from then on. On failure logs "Refresh Tournament - ERROR",
+    // tournament with the snapshot (LoadTournament), tells the view it is
+    // UpToDate and returns true; rows waiting in the outbox for this server
+    // and the snapshot's code are delivered from then on. A background fetch
+    // under way is abandoned: this refresh is newer. On failure logs "Refresh Tournament - ERROR",
     // leaves the tournament untouched and returns false (the window shows
     // "Error", unless LastRefreshCancelled()); a second log line names the
     // server, the port and the cause. After the load, the changes still
@@ -252,6 +270,55 @@ public:
     // One line describing a change's values, for the log and the window
     // when no tournament object is at hand ("match 710: winner 1, ...").
     static QString DescribeValues(const TUpdateValues& values);
+
+    // --- following the planner ------------------------------------------
+    // While on, a "SENDTOURNAMENTINFO" push makes the session fetch the
+    // snapshot in the background: the request, the reply's inflating and
+    // parsing, and a copy of the tournament built from it run on a thread of
+    // the session's own; the window's tournament is not touched until
+    // ApplyUpdate. Off until the desk turns it on.
+    void SetFollowing(bool on);
+    bool Following() const;
+    // Starts a background fetch (after the first load only). While one runs,
+    // one more follows it, so a change announced meanwhile is not missed.
+    void FetchInBackground();
+    bool FetchRunning() const;
+    // A fetched snapshot waits to be loaded.
+    bool UpdateWaiting() const;
+    // Loads the waiting snapshot on this thread, as a refresh loads its
+    // reply (the views told around it, the changes still waiting applied on
+    // top), and logs it: "Background update - OK: <n> team matches changed",
+    // then one line per rubber whose result another desk entered. A snapshot
+    // requested before a change was saved or delivered here is out of date:
+    // it is dropped and fetched again, and false returned; so is one older
+    // than what a refresh loaded meanwhile (without a new fetch).
+    bool ApplyUpdate();
+    // What the waiting snapshot shows for an object that another desk
+    // changed since this desk loaded or saved it ("score 21-15 21-18, winner
+    // BC Lyon"); empty when nothing waits, nothing differs, or the
+    // difference is a change of this desk still on its way.
+    QString RubberChangedElsewhere(const TSubMatch& subMatch) const;
+    QString TeamMatchChangedElsewhere(const TMatch& match) const;
+    // The rubber another desk put on a court that is free here
+    // ("MS1 Dupont - Martin"), or empty.
+    QString CourtFilledElsewhere(const TCourt& court) const;
+    // The times of the last background fetch, for benchmarks, all off the
+    // main thread (-1: not done): the exchange with inflating and parsing,
+    // the copy of the tournament built from the reply, and finding what
+    // differs from the copy of the snapshot loaded before.
+    struct TFetchTimes {
+        qint64 ExchangeMs = -1;
+        qint64 CopyMs = -1;
+        qint64 DiffMs = -1;
+    };
+    TFetchTimes LastFetchTimes() const;
+    // The last ApplyUpdate's parts on the main thread: finding what another
+    // desk changed, and the load into the model.
+    struct TApplyTimes {
+        double CompareMs = -1;
+        double LoadMs = -1;
+    };
+    TApplyTimes LastApplyTimes() const;
 
     // A login or refresh request is under way (see ExchangeStarted).
     bool ExchangeRunning() const;

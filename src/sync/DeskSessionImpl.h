@@ -5,14 +5,42 @@
 #include "messaging/RZMCBase.h"
 #include "model/Tournament.h"
 #include "sync/Outbox.h"
+#include "sync/PlannerChanges.h"
 #include "sync/SenderLog.h"
 #include "sync/mc_Data.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+// A snapshot fetched in the background, with a copy of the tournament built
+// from it on the fetching thread; what the session compares dialogs with
+// while it waits to be loaded.
+struct TFetchedSnapshot {
+    bool Ok = false;
+    QString Failure;
+    QString Server;
+    std::unique_ptr<TRZMCXml> Reply;
+    std::unique_ptr<TTournament> Copy;
+    // LocalSerial when it was requested, and the request's own number.
+    quint64 Serial = 0;
+    quint64 Request = 0;
+    // Objects (kind, ID) with a change of this desk still queued when the
+    // reply arrived: the planner's values for them are older than the desk's.
+    QSet<QPair<int, int>> Pending;
+    // What differs from the copy of the snapshot loaded when it was asked
+    // for (the request number of that one), found on the fetching thread.
+    bool Diffed = false;
+    quint64 DiffedFrom = 0;
+    PlannerChanges::TObjectKeys Differences;
+    TDeskSession::TFetchTimes Times;
+};
 
 // The session's state, shared by its source files.
 struct TDeskSession::TImpl {
@@ -22,7 +50,8 @@ struct TDeskSession::TImpl {
     QString CurrentServer() const;
     void InstallEvents();
     void LoadPending();
-    void LoadFrom(const TRZMCXml& reply, const QString& server);
+    // `request`: the number of the request whose reply this is.
+    void LoadFrom(const TRZMCXml& reply, const QString& server, quint64 request);
     void ApplyPending(const QString& server, const QString& code);
     // Runs one login or refresh exchange on a thread of its own while this
     // thread waits in a local event loop (see TDeskSessionView::ExchangeStarted).
@@ -37,6 +66,28 @@ struct TDeskSession::TImpl {
     void StoreFailed(const QString& error);
     void UpdateWarning();
     int CountQueued(const std::function<bool(const TUpdateEntry&)>& wanted) const;
+
+    // Following the planner (DeskSessionFollow.cpp).
+    void InstallPushHandler();
+    // Something this desk changed was saved, delivered, refused or dropped:
+    // a snapshot requested before it is out of date.
+    void LocalChange() { ++LocalSerial; }
+    void NoteSave(TUpdateKind kind, int id);
+    // Starts a background fetch, or notes that one more is due after the
+    // one running.
+    void Fetch();
+    void FetchDone(std::shared_ptr<TFetchedSnapshot> fetched);
+    // The waiting snapshot, when its values for the object count (see
+    // RubberChangedElsewhere); else nullptr.
+    const TTournament* NewerCopyFor(TUpdateKind kind, int id) const;
+    // Frees what a snapshot left (its tree, a tournament copy) off this
+    // thread: for a large league that takes a while.
+    void Dispose(std::shared_ptr<void> leftover);
+    // After a refresh's load: a copy of the tournament built from its reply
+    // on the pool's thread, so the next background update finds what
+    // changed there (and the reply's tree is freed there too).
+    void BuildLoadedCopy(std::shared_ptr<TRZMCXml> reply, quint64 request);
+    void StopFollowing();
 
     TDeskSessionView& View;
     const QString DataFolder;
@@ -54,6 +105,28 @@ struct TDeskSession::TImpl {
     quint64 ExchangeSerial = 0;
     bool RefreshCancelled = false;
     QString LastFailure;
+
+    // Following: see DeskSession.h. Requests are numbered as they start; a
+    // load notes the number of the request whose reply it loaded.
+    bool Following = false;
+    bool Loading = false;
+    quint64 LocalSerial = 0;
+    quint64 RequestCount = 0;
+    quint64 LoadedRequest = 0;
+    QHash<QPair<int, int>, quint64> OwnSaves;
+    bool FetchRunning = false;
+    bool FetchAgain = false;
+    std::shared_ptr<TExchangeControl> FetchControl;
+    std::shared_ptr<TFetchedSnapshot> Waiting;
+    // A copy of the tournament as the snapshot loaded last built it, that
+    // snapshot's request number, and LocalSerial at its load.
+    std::shared_ptr<TTournament> LoadedCopy;
+    quint64 LoadedCopyRequest = 0;
+    quint64 LoadedCopySerial = 0;
+    TDeskSession::TApplyTimes LastApply;
+    TDeskSession::TFetchTimes LastTimes;
+    // One thread: background fetches and the freeing of what they fetched.
+    QThreadPool Pool;
 
     // Failed batches since the last delivered one.
     bool LastBatchFailed = false;

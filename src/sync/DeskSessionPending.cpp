@@ -149,6 +149,7 @@ bool TDeskSession::SendAgain(const TPendingChange& change) {
         return false;
     }
     d->UnseenRefused = 0;
+    d->LocalChange();
     d->UpdateWarning();
     d->PendingChanged();
     return true;
@@ -181,6 +182,7 @@ bool TDeskSession::Discard(const TPendingChange& change) {
         return false;
     d->View.WriteLog(QStringLiteral("Discarded a change the server did not get: %1")
                          .arg(DescribeValues(change.Values)));
+    d->LocalChange();
     d->UpdateWarning();
     d->PendingChanged();
     return true;

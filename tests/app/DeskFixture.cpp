@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
-bool DeskFixture::LoginWith(const QString& password) {
+bool DeskFixture::LoginWith(TDeskApp& desk, const QString& password) {
     bool accepted = false;
     TDeskDialogs::SetDialogHandler([&](QDialog& dialog) {
         auto* login = qobject_cast<TfrmLogin*>(&dialog);
@@ -26,7 +26,7 @@ bool DeskFixture::LoginWith(const QString& password) {
         accepted = login->result() == QDialog::Accepted;
         return login->result();
     });
-    FDesk->Login();
+    desk.Login();
     TDeskDialogs::SetDialogHandler({});
     return accepted;
 }

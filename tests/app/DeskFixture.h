@@ -109,7 +109,9 @@ protected:
 
     // Logs in through the dialog with the given password; the dialog is
     // closed with Cancel when the login keeps failing.
-    bool LoginWith(const QString& password);
+    bool LoginWith(const QString& password) { return LoginWith(*FDesk, password); }
+    // The same on another desk of the test.
+    static bool LoginWith(TDeskApp& desk, const QString& password);
 
     // The activity log's lines.
     QStringList LogLines() const;

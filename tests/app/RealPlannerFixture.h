@@ -18,6 +18,8 @@ class RealPlannerFixture : public DeskFixture {
 protected:
     // The sport of the demo league the planner holds.
     virtual int DemoSport() const { return Sport; }
+    // The service's hooks go in here, before the first request can come.
+    virtual void BeforeServing() {}
 
     void SetUp() override {
         DeskFixture::SetUp();
@@ -33,6 +35,7 @@ protected:
         options.Port = 0;
         options.Workers = 2;
         FServer = std::make_unique<TPlannerServer>(FDatabase, *FService, options);
+        BeforeServing();
         FPort = FServer->Start();
         FService->PrepareSnapshot(revision);
     }
@@ -43,11 +46,11 @@ protected:
     }
 
     // A new desk on the same data folder (the previous one is shut down),
-    // sending to the planner.
-    void StartAgainstPlanner() {
+    // sending to the planner; by default it takes no pushes.
+    void StartAgainstPlanner(int pushPort = -1) {
         FDesk.reset();
-        FDesk = std::make_unique<TDeskApp>(FConfiguration,
-                                           TDeskOptions{int(FPort), -1, QString(), DataFolder()});
+        FDesk = std::make_unique<TDeskApp>(
+            FConfiguration, TDeskOptions{int(FPort), pushPort, QString(), DataFolder()});
         FDesk->Start();
         FDesk->Window().show();
     }

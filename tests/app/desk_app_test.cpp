@@ -314,11 +314,15 @@ TEST_F(DeskApp, TheCourtStripSurvivesARefreshUnderTheMouse) {
     EXPECT_EQ(Window().MatchLists()->SelectedMatch(), court->SubMatch()->Match());
 }
 
+// A "PING" changes nothing, and nor does the "SENDTOURNAMENTINFO" that
+// says the snapshot changed while the desk does not follow the planner: the
+// operator refreshes.
 TEST_F(DeskApp, APingPushIsAnsweredOneAndChangesNothing) {
     StartDesk(0);
     ASSERT_TRUE(LoginWith(Password()));
     ASSERT_TRUE(FDesk->Session().PushListening());
     const int port = FDesk->Session().Base().ListeningPort();
+    FDesk->SetFollowPlannerChanges(false);
     const QStringList linesBefore = LogLines();
     const int scheduled = Rows(0);
     const size_t requests = Requests().size();
@@ -326,18 +330,20 @@ TEST_F(DeskApp, APingPushIsAnsweredOneAndChangesNothing) {
     TRZMCBase planner;
     planner.SetServerName(S("127.0.0.1"));
     planner.SetServerPort(port);
-    // "SENDTOURNAMENTINFO" says the snapshot changed; the operator refreshes.
-    for (const char* action : {"PING", "SENDTOURNAMENTINFO"}) {
+    for (const auto& [action, follow] : {std::pair{"PING", true}, {"SENDTOURNAMENTINFO", false}}) {
         SCOPED_TRACE(action);
+        FDesk->Session().SetFollowing(follow);
         const TRZMCXml push(S(action), Password(), FDesk->Session().TournamentCode());
         TRZMCXml reply;
         ASSERT_TRUE(planner.SendXml(push, reply));
         EXPECT_EQ(reply.GetItemAsInteger(reply.ActionNode(), u"Result"), 1);
+        QTest::qWait(50);
     }
-    QApplication::processEvents();
     EXPECT_EQ(LogLines(), linesBefore);
     EXPECT_EQ(Rows(0), scheduled);
     EXPECT_EQ(Requests().size(), requests);
+    EXPECT_FALSE(FDesk->Session().FetchRunning());
+    EXPECT_FALSE(FDesk->Session().UpdateWaiting());
 }
 
 TEST_F(DeskApp, StartupProblemsAreShownOnceAndTheDeskRunsWithoutThem) {

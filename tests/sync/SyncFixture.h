@@ -33,6 +33,9 @@ public:
     void SetConnectionBusy(bool busy) override { Busy.push_back(busy); }
     void SendProgress(int status) override { Statuses.push_back(status); }
     void WriteLog(const QString& line) override { Log << line; }
+    void UpdateWaiting() override { Calls << QStringLiteral("UpdateWaiting"); }
+    void UpToDate(const QDateTime& when) override { UpToDateAt.push_back(when); }
+    void UpdateFailed(const QString& why) override { Failures << why; }
 
     bool Logged(const QString& part) const;
 
@@ -40,6 +43,8 @@ public:
     QStringList Log;
     std::vector<int> Statuses;
     std::vector<bool> Busy;
+    std::vector<QDateTime> UpToDateAt;
+    QStringList Failures;
     int ListUpdates = 0;
     bool WarningVisible = false;
     QString Warning;
