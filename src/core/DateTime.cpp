@@ -131,11 +131,33 @@ QString FormatLongWeekdayDate(TDateTime value, const QLocale& locale) {
            locale.toString(d, QLocale::ShortFormat);
 }
 
+QString ShortTimeFormat(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (!format.contains(u's'))
+        return format;
+    // Drop the seconds (and any fraction after them) together with the
+    // separator in front, keeping quoted literals such as "'h'" intact.
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar ch = format.at(i);
+        if (ch == u'\'')
+            quoted = !quoted;
+        if (quoted || (ch != u's' && ch != u'z')) {
+            result += ch;
+            continue;
+        }
+        while (!result.isEmpty() && !result.back().isLetter() && result.back() != u'\'')
+            result.chop(1);
+    }
+    return result.trimmed();
+}
+
 QString FormatTime(TDateTime value, const QLocale& locale) {
     const QTime t = ToQTime(value);
     if (t.msecsSinceStartOfDay() == 0)
         return QString();
-    return locale.toString(t, QLocale::ShortFormat);
+    return locale.toString(t, ShortTimeFormat(locale));
 }
 
 } // namespace DateTimeUtils

@@ -43,7 +43,10 @@ TDateTime FromQDateTime(const QDateTime& value);
 QString FormatDate(TDateTime value, const QLocale& locale = QLocale());
 // "dddd ddddd": long weekday and short date; empty for 0.
 QString FormatLongWeekdayDate(TDateTime value, const QLocale& locale = QLocale());
-// "t": the short time; empty when the time of day is 00:00.
+// The locale's short time format without seconds: the C locale's carries
+// them, which would make every listed time read "10:00:00".
+QString ShortTimeFormat(const QLocale& locale = QLocale());
+// "t": the short time in hours and minutes; empty when the time of day is 00:00.
 QString FormatTime(TDateTime value, const QLocale& locale = QLocale());
 
 } // namespace DateTimeUtils

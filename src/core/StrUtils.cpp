@@ -45,3 +45,57 @@ QStringView TrimControl(QStringView s) noexcept {
         --e;
     return s.sliced(b, e - b);
 }
+
+namespace {
+
+// Letters with a stroke or a ligature, which decomposition leaves alone.
+const char* StrokeLetter(char16_t c) {
+    switch (c) {
+    case u'\u0141': // Ł
+    case u'\u0142':
+        return "l";
+    case u'\u00D8': // Ø
+    case u'\u00F8':
+        return "o";
+    case u'\u0110': // Đ
+    case u'\u0111':
+        return "d";
+    case u'\u0126': // Ħ
+    case u'\u0127':
+        return "h";
+    case u'\u0131': // dotless i
+        return "i";
+    case u'\u00DF': // ß
+        return "ss";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+QString FoldForSearch(QStringView s) {
+    const QString decomposed = s.toString().normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(decomposed.size());
+    for (QChar c : decomposed) {
+        switch (c.category()) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+            continue;
+        default:
+            break;
+        }
+        if (const char* plain = StrokeLetter(c.unicode()))
+            r.append(QLatin1String(plain));
+        else
+            r.append(c.toLower());
+    }
+    return r;
+}
+
+bool ContainsFolded(QStringView text, QStringView needle) {
+    return text.contains(needle, Qt::CaseInsensitive) ||
+           FoldForSearch(text).contains(FoldForSearch(needle));
+}

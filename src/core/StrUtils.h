@@ -25,3 +25,10 @@ QString AsciiUpperCase(QStringView s);
 // Removes every character at or below the space character from both ends,
 // the trimming rule of the stored texts.
 QStringView TrimControl(QStringView s) noexcept;
+
+// Lower case without accents, so "lodz" finds "Łódź": combining marks are
+// dropped after decomposition, and letters with a stroke, which do not
+// decompose, become their plain letter.
+QString FoldForSearch(QStringView s);
+// Whether text contains needle ignoring case, or ignoring case and accents.
+bool ContainsFolded(QStringView text, QStringView needle);

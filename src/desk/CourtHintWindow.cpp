@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/DateTime.h"
+#include "desk/CourtOverview.h"
 #include "model/Court.h"
 #include "model/Draw.h"
 #include "model/Event.h"
@@ -19,10 +20,7 @@ namespace {
 
 // "Start: 14:05 (12 minutes)"; the time is empty when it has no time of day.
 QString StartText(TDateTime start) {
-    const QString time =
-        DateTimeUtils::TimeOf(start) == 0
-            ? QString()
-            : QLocale().toString(DateTimeUtils::ToQTime(start), QLocale::ShortFormat);
+    const QString time = DateTimeUtils::FormatTime(start);
     const int minutes = int(std::nearbyint((TClock::Now() - start) * 24 * 60));
     return QStringLiteral("Start:") + QLatin1Char(' ') + time + QLatin1Char(' ') +
            QStringLiteral("(%1 minutes)").arg(minutes);
@@ -51,6 +49,13 @@ QFont TCourtHintWindow::HintFont() {
     return QToolTip::font();
 }
 
+QFont TCourtHintWindow::TitleFont() {
+    QFont title = HintFont();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() > 0 ? title.pointSizeF() + 1 : 10);
+    return title;
+}
+
 QRect TCourtHintWindow::CalcHintRect(int, const QString&, const TCourt* court) {
     FHintWidth = 200;
     FHintHeight = 84;
@@ -58,28 +63,38 @@ QRect TCourtHintWindow::CalcHintRect(int, const QString&, const TCourt* court) {
         FS1.clear();
         FS2.clear();
         FS3.clear();
-    } else if (const TSubMatch* r = court->SubMatch()) {
-        const TMatch* m = r->Match();
-        FS1 = (m && m->Draw() ? m->Draw()->DrawName() : QString()) + QStringLiteral(" - ") +
-              (m ? m->RoundName() : QString());
-        FS2 = (m ? m->Team1(false, false, true) : QString()) + QStringLiteral(" - ") +
-              (m ? m->Team2(false, false, true) : QString());
-        FS3 = r->GetMatchTypeName() + QStringLiteral(" : ") + Players(r, 1) +
-              QStringLiteral(" - ") + Players(r, 2) + QStringLiteral("\r\n") +
-              StartText(r->StartTime());
-    } else if (const TMatch* m = court->Match()) {
-        FS1 = m->Draw() && m->Draw()->Event() ? m->Draw()->Event()->FullName() : QString();
-        FS2 = m->Team1(false, false, true) + QStringLiteral(" - ") + m->Team2(false, false, true);
-        FS3 = StartText(m->StartTime());
+        FPlace.clear();
+    } else {
+        FPlace = TCourtOverview::PlaceText(court);
+        if (const TSubMatch* r = court->SubMatch()) {
+            const TMatch* m = r->Match();
+            FS1 = (m && m->Draw() ? m->Draw()->DrawName() : QString()) + QStringLiteral(" - ") +
+                  (m ? m->RoundName() : QString());
+            FS2 = (m ? m->Team1(false, false, true) : QString()) + QStringLiteral(" - ") +
+                  (m ? m->Team2(false, false, true) : QString());
+            FS3 = r->GetMatchTypeName() + QStringLiteral(" : ") + Players(r, 1) +
+                  QStringLiteral(" - ") + Players(r, 2) + QStringLiteral("\r\n") +
+                  StartText(r->StartTime());
+        } else if (const TMatch* m = court->Match()) {
+            FS1 = m->Draw() && m->Draw()->Event() ? m->Draw()->Event()->FullName() : QString();
+            FS2 = m->Team1(false, false, true) + QStringLiteral(" - ") +
+                  m->Team2(false, false, true);
+            FS3 = StartText(m->StartTime());
+        }
     }
     QFont bold = HintFont();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    for (const QString* s : {&FS1, &FS2, &FS3}) {
+    for (const QString* s : {&FS2, &FS3}) {
         QString line = *s;
         line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         FHintWidth = qMax(FHintWidth, metrics.horizontalAdvance(line) + 20);
     }
+    // The title band holds the place at its right as well.
+    const int place =
+        FPlace.isEmpty() ? 0 : QFontMetrics(HintFont()).horizontalAdvance(FPlace) + 16;
+    FHintWidth =
+        qMax(FHintWidth, QFontMetrics(TitleFont()).horizontalAdvance(FS1) + place + 20);
     return QRect(0, 0, FHintWidth, FHintHeight);
 }
 
@@ -133,11 +148,12 @@ void TCourtHintWindow::paintEvent(QPaintEvent*) {
     QFont regular = HintFont();
     QFont bold = regular;
     bold.setBold(true);
-    QFont title = bold;
-    title.setPointSizeF(title.pointSizeF() > 0 ? title.pointSizeF() + 1 : 10);
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
     p.setPen(Qt::black);
-    p.setFont(title);
+    p.setFont(regular);
+    p.drawText(QRect(10, top + 4, FHintWidth - 20, 26),
+               Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, FPlace);
+    p.setFont(TitleFont());
     p.drawText(QRect(10, top + 4, FHintWidth - 14, 26), flags, FS1);
     p.setFont(bold);
     p.drawText(QRect(10, top + 34, FHintWidth - 14, 18), flags, FS2);

@@ -25,6 +25,9 @@ public:
     const QString& S1() const { return FS1; }
     const QString& S2() const { return FS2; }
     const QString& S3() const { return FS3; }
+    // Which court the hint is about and where: "Court 2 · Hall". With two
+    // locations the strip shows the same court names twice.
+    const QString& Place() const { return FPlace; }
     int HintWidth() const { return FHintWidth; }
     int HintHeight() const { return FHintHeight; }
     // Shift of the pointer from the middle, 0 or negative.
@@ -40,12 +43,15 @@ public:
     QPolygon Outline() const;
 
     static QFont HintFont();
+    // The title band's font: the hint font, bold and a point larger.
+    static QFont TitleFont();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString FS1, FS2, FS3;
+    QString FPlace;
     int FHintWidth = 200;
     int FHintHeight = 84;
     int FXOffset = 0;

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 
 void InstallCourtOverviewAccessibility();
 
@@ -124,6 +125,35 @@ QString TCourtOverview::TileLabel(const TCourt* court, int index) {
     return court->Name().isEmpty() ? QString::number(index + 1) : court->Name();
 }
 
+bool TCourtOverview::IsLocationStart(int index) const {
+    const TCourt* court = CourtAt(index);
+    const TCourt* before = index > 0 ? CourtAt(index - 1) : nullptr;
+    return court && before && court->Location() != before->Location();
+}
+
+bool TCourtOverview::event(QEvent* event) {
+    // A free court has no callout; a plain tip still says which court and
+    // location the tile is.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const TCourt* court = ItemAt(help->pos());
+        if (court && !FHintWindow->isVisible()) {
+            QToolTip::showText(help->globalPos(), PlaceText(court), this, ItemRect(court->Index()));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+QString TCourtOverview::PlaceText(const TCourt* court) {
+    QString place = TileLabel(court, court->Index());
+    if (const TLocation* l = court->Location(); l && !l->Name().isEmpty())
+        place += QStringLiteral(" \u00B7 ") + l->Name();
+    return place;
+}
+
 bool TCourtOverview::IsDimmed(const TCourt* court) const {
     return FLocation && court->Location() != FLocation;
 }
@@ -143,6 +173,12 @@ void TCourtOverview::paintEvent(QPaintEvent* event) {
         if (!r.adjusted(-1, -1, 1, 7).intersects(event->rect()))
             continue;
         const TCourt* court = CourtAt(i);
+        if (i > 0 && IsLocationStart(i) && FItemRects.at(i - 1).top() == r.top()) {
+            // Two locations often both have a "Court 1": a line shows where
+            // one location's courts end.
+            p.setPen(palette().color(QPalette::Dark));
+            p.drawLine(r.left(), r.top() + 1, r.left(), r.bottom() - 1);
+        }
         if (FImageList) {
             FImageList->Draw(p, r.x() + 3, r.y(), FCourtImageIndex);
             if (const TSubMatch* s = court->SubMatch())

@@ -64,6 +64,10 @@ public:
     // The tile's label: the court's name, or its 1-based position.
     static QString TileLabel(const TCourt* court, int index);
     bool IsDimmed(const TCourt* court) const;
+    // The court at `index` is at another location than the one before it.
+    bool IsLocationStart(int index) const;
+    // "Court 2 · Hall": the tile's label and the court's location.
+    static QString PlaceText(const TCourt* court);
 
     // Forgets the court under the mouse and hides the hint: called before
     // the tournament's courts are freed.
@@ -86,6 +90,7 @@ signals:
     void ContextMenuAt(const QPoint& pos);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

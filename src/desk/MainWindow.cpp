@@ -313,6 +313,7 @@ void TfrmMain::ClearViews() {
 
 void TfrmMain::FindMatch(int direction) {
     FLists->FindMatch(direction, FSearch->edtMatchSearch()->text());
+    FSearch->SetNoMatch(FLists->SearchMissed());
 }
 
 QString TfrmMain::CourtHintText(const TCourt* court) {
@@ -329,10 +330,7 @@ QString TfrmMain::CourtHintText(const TCourt* court) {
         return names.join(QLatin1Char('+'));
     };
     const TDateTime start = r->StartTime();
-    const QString time =
-        DateTimeUtils::TimeOf(start) == 0
-            ? QString()
-            : QLocale().toString(DateTimeUtils::ToQTime(start), QLocale::ShortFormat);
+    const QString time = DateTimeUtils::FormatTime(start);
     const int minutes = int(std::nearbyint((TClock::Now() - start) * 24 * 60));
     const QString crlf = QStringLiteral("\r\n");
     return (m && m->Draw() ? m->Draw()->DrawName() : QString()) + QStringLiteral(" - ") +

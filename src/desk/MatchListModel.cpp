@@ -97,6 +97,30 @@ TMatch* TMatchListModel::MatchAt(int row) const {
     return FSource->GetMatch(row);
 }
 
+QString TMatchListModel::IconColumnTip(int tag) {
+    switch (tag) {
+    case MatchCells::tagMatchIcon:
+        return tr("Team match");
+    case MatchCells::tagNote:
+        return tr("Note: the match has a note; point at the icon to read it");
+    case MatchCells::tagFormPrinted:
+        return tr("Printer: the match form is printed");
+    case MatchCells::tagComposition:
+        return tr("Printer: the composition is printed; tick: all rubbers are complete");
+    default:
+        return QString();
+    }
+}
+
+QVariant TMatchListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal && section >= 0 &&
+        section < Columns().size()) {
+        const QString tip = IconColumnTip(Column(section).Tag);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    return TKestroListModel::headerData(section, orientation, role);
+}
+
 QVariant TMatchListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() >= Columns().size())
         return QVariant();

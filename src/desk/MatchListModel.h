@@ -66,6 +66,11 @@ public:
     TMatch* PreviousMatch(int row) const { return row >= 1 ? MatchAt(row - 1) : nullptr; }
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The icon columns have no caption: their headers' tips say what the
+    // icons mean.
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    static QString IconColumnTip(int tag);
 
 private:
     TMatchList* FSource = nullptr;

@@ -1,5 +1,6 @@
 #include "desk/MatchLists.h"
 
+#include "core/StrUtils.h"
 #include "desk/KestroListview.h"
 #include "desk/MatchListModel.h"
 #include "desk/MatchRowPainter.h"
@@ -57,7 +58,12 @@ TMatchLists::TMatchLists(TMatchListContext* context, QWidget* parent)
     FSplitter->addWidget(FPlayerPanel);
     FSplitter->setStretchFactor(0, 1);
     FSplitter->setStretchFactor(1, 0);
-    FSplitter->setSizes({400, 160});
+    FSplitter->setSizes({FListsRoom, FPanelRoom});
+    connect(FSplitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = FSplitter->sizes();
+        FListsRoom = sizes.value(0);
+        FPanelRoom = sizes.value(1);
+    });
 
     FTabs = new QTabBar(this);
     FTabs->setObjectName(QStringLiteral("TabSet1"));
@@ -85,6 +91,20 @@ TMatchLists::TMatchLists(TMatchListContext* context, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(FSplitter, 1);
     layout->addWidget(FTabs, 0, Qt::AlignLeft);
+}
+
+void TMatchLists::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitSplitter();
+}
+
+void TMatchLists::FitSplitter() {
+    const int total = FSplitter->height() - FSplitter->handleWidth();
+    if (total <= 0)
+        return;
+    const int panelMin = qMax(FPlayerPanel->minimumSizeHint().height(), 0);
+    const int panel = qMax(panelMin, qMin(FPanelRoom, total - FListsRoom));
+    FSplitter->setSizes({total - panel, panel});
 }
 
 int TMatchLists::ActivePage() const {
@@ -260,15 +280,16 @@ int TMatchLists::FindMatch(int direction, const QString& text) {
     TKestroListview* list = ActiveList();
     TMatchListModel* model = ActiveModel();
     const int n = model->ItemCount();
+    FSearchMissed = !FContext->MatchSearchText.isEmpty();
     if (n == 0)
         return -1;
-    const QString needle = FContext->MatchSearchText.toLower();
+    const QString& needle = FContext->MatchSearchText;
+    auto hit = [&](const QString& team) { return ContainsFolded(team, needle); };
     auto matches = [&](int row) {
         const TMatch* m = model->MatchAt(row);
         if (!m || needle.isEmpty())
             return false;
-        return Text(m, tagHome, false).toLower().contains(needle) ||
-               Text(m, tagAway, false).toLower().contains(needle);
+        return hit(Text(m, tagHome, false)) || hit(Text(m, tagAway, false));
     };
     const int selected = list->ItemIndex();
     int found = -1;
@@ -284,6 +305,9 @@ int TMatchLists::FindMatch(int direction, const QString& text) {
                 found = row;
         }
     }
+    // A step past the last hit keeps the selection but is no miss.
+    for (int row = 0; row < n && FSearchMissed; ++row)
+        FSearchMissed = !matches(row);
     if (found >= 0) {
         list->SelectItem(found);
         list->ScrollIntoView(found);

@@ -74,6 +74,8 @@ public:
     // the row before the selection, 0 from the top, 1 forward after it.
     // Returns the row found, or -1.
     int FindMatch(int direction, const QString& text);
+    // The last search had text and no row of the active list matched it.
+    bool SearchMissed() const { return FSearchMissed; }
     QString MatchSearchText() const;
 
     // "Match Form", a separator and "Swap Home Away"; opened on a
@@ -91,6 +93,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // What a list has selected, by identity: rows are only positions in
@@ -102,15 +105,22 @@ private:
 
     void SetItemCount(int page, int count);
     void RowSelected(int page, int row, bool selected);
+    // Shares the splitter's height: the lists keep their room while the
+    // rubber panel gives up height, down to its minimum.
+    void FitSplitter();
 
     TMatchListContext* FContext;
     TTournament* FTournament = nullptr;
+    bool FSearchMissed = false;
     std::array<TKestroListview*, PageCount> FLists{};
     std::array<TMatchListModel*, PageCount> FModels{};
     TMatchRowPainter* FPainter = nullptr;
     QStackedWidget* FPages = nullptr;
     QSplitter* FSplitter = nullptr;
     QWidget* FPlayerPanel = nullptr;
+    // The heights the operator wants (the splitter's handle sets them).
+    int FListsRoom = 400;
+    int FPanelRoom = 160;
     QTabBar* FTabs = nullptr;
     QMenu* FPopup = nullptr;
     std::array<TSelected, PageCount> FSelected{};

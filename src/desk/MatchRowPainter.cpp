@@ -1,5 +1,6 @@
 #include "desk/MatchRowPainter.h"
 
+#include "core/StrUtils.h"
 #include "desk/DeskImages.h"
 #include "desk/FlagImages.h"
 #include "desk/ImageList.h"
@@ -8,7 +9,10 @@
 #include "model/Country.h"
 #include "model/Match.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 using namespace MatchCells;
 
@@ -48,7 +52,7 @@ void TMatchRowPainter::DrawTeam(QPainter& p, const QRect& cell, const QString& t
     p.setFont(f);
     p.setPen(textColour);
     if (!FContext->MatchSearchText.isEmpty() &&
-        text.contains(FContext->MatchSearchText, Qt::CaseInsensitive)) {
+        ContainsFolded(text, FContext->MatchSearchText)) {
         p.fillRect(r, QColor(0, 255, 0));
         p.setPen(Qt::black);
     }
@@ -59,6 +63,58 @@ void TMatchRowPainter::DrawTeam(QPainter& p, const QRect& cell, const QString& t
             shown);
     }
     p.setFont(font);
+}
+
+QString TMatchRowPainter::CutText(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    const auto* model = qobject_cast<const TMatchListModel*>(index.model());
+    const TMatch* m = model ? model->MatchAt(index.row()) : nullptr;
+    if (!m)
+        return QString();
+    const int tag = model->Column(index.column()).Tag;
+    const QRect cell = option.rect;
+    QFont font = option.font;
+    // The room the painter gives the text, as it lays the cell out.
+    int room = cell.width() - 4 - 2;
+    switch (tag) {
+    case tagDraw:
+    case tagTime:
+    case tagLocation:
+    case tagRound:
+        break;
+    case tagCourt:
+        if (m->SubMatchOnCourt())
+            room = cell.width() - 20 - 2;
+        break;
+    case tagScore:
+        font.setBold(model->StoredScore() && StoredScoreDiffers(m));
+        break;
+    case tagHome:
+    case tagAway: {
+        const TCountry* country = tag == tagHome ? HomeCountry(m) : AwayCountry(m);
+        room = cell.width() - 8;
+        if (country && FContext->Flags && FContext->Flags->HasImage(country->ImageIndex()))
+            room -= 23;
+        font.setBold(tag == tagHome ? HomeWon(m) : AwayWon(m));
+        break;
+    }
+    default:
+        return QString();
+    }
+    const QString text = Text(m, tag, model->StoredScore());
+    return QFontMetrics(font).horizontalAdvance(text) > room ? text : QString();
+}
+
+bool TMatchRowPainter::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event && event->type() == QEvent::ToolTip) {
+        const QString whole = CutText(option, index);
+        if (!whole.isEmpty()) {
+            QToolTip::showText(event->globalPos(), whole, view->viewport(), option.rect);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void TMatchRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& option,

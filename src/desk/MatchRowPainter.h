@@ -30,6 +30,12 @@ public:
     // Colours of a row.
     static QColor Background(bool selected, bool highlight, const QPalette& palette);
 
+    // The whole text of a cell that is drawn cut (clipped or ending in an
+    // ellipsis), else empty: a tip shows it on hover.
+    QString CutText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
 private:
     void DrawTeam(QPainter& p, const QRect& cell, const QString& text, bool home, bool bold,
                   const TCountry* country, const QColor& textColour, const QFont& font) const;

@@ -27,6 +27,14 @@ TSearchBar::TSearchBar(const TImageList* smallImages, QWidget* parent) : QWidget
     for (QPushButton* b : {FPrevious, FNext})
         b->setFixedWidth(75);
 
+    FNoMatch = new QLabel(tr("No match"), this);
+    FNoMatch->setObjectName(QStringLiteral("lblNoMatch"));
+    FNoMatch->setVisible(false);
+    // Its room stays when hidden, so the location box does not jump.
+    QSizePolicy keep = FNoMatch->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    FNoMatch->setSizePolicy(keep);
+
     FLocation = new TKestroComboBoxEx(this);
     FLocation->setObjectName(QStringLiteral("cbMatchLocation"));
     FLocation->SetSorted(false);
@@ -47,6 +55,7 @@ TSearchBar::TSearchBar(const TImageList* smallImages, QWidget* parent) : QWidget
     layout->addWidget(FSearch);
     layout->addWidget(FPrevious);
     layout->addWidget(FNext);
+    layout->addWidget(FNoMatch);
     layout->addSpacing(12);
     layout->addWidget(FLocationLabel);
     layout->addWidget(FLocation);
@@ -60,4 +69,17 @@ TSearchBar::TSearchBar(const TImageList* smallImages, QWidget* parent) : QWidget
     connect(FLocation, &TKestroComboBoxEx::Change, this, &TSearchBar::LocationChanged);
     connect(FLogin, &QPushButton::clicked, this, &TSearchBar::Login);
     connect(FRefresh, &QPushButton::clicked, this, &TSearchBar::Refresh);
+}
+
+void TSearchBar::SetNoMatch(bool noMatch) {
+    if (noMatch == FNoMatchShown)
+        return;
+    FNoMatchShown = noMatch;
+    QPalette pal = FSearch->palette();
+    if (noMatch)
+        pal.setColor(QPalette::Base, QColor(255, 214, 214));
+    else
+        pal = QPalette();
+    FSearch->setPalette(pal);
+    FNoMatch->setVisible(noMatch);
 }

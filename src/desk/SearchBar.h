@@ -22,6 +22,11 @@ public:
     QPushButton* btnLogin() const { return FLogin; }
     QPushButton* btnRefresh() const { return FRefresh; }
 
+    // Tints the search box and shows "No match" when nothing matched; the
+    // list's selection stays, so this is what tells the search missed.
+    void SetNoMatch(bool noMatch);
+    bool NoMatch() const { return FNoMatchShown; }
+
 signals:
     void SearchChanged();
     void SearchPrevious();
@@ -34,6 +39,8 @@ private:
     QLineEdit* FSearch;
     QPushButton* FPrevious;
     QPushButton* FNext;
+    QLabel* FNoMatch;
+    bool FNoMatchShown = false;
     QLabel* FLocationLabel;
     TKestroComboBoxEx* FLocation;
     QPushButton* FLogin;

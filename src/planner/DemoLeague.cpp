@@ -430,7 +430,11 @@ void TBuilder::TeamMatch(int division, int round, int home, int away, int matchN
     x.AddIntegerItem(m, QStringLiteral("MatchNr"), matchNr);
     x.AddIntegerItem(m, QStringLiteral("Round"), round);
     x.AddStringItem(m, QStringLiteral("RoundName"), QStringLiteral("Round %1").arg(round));
-    x.AddDateTimeItem(m, QStringLiteral("PlannedTime"), planned);
+    // The last tie of each division is not yet given a time, so a new user
+    // sees the "Not Scheduled" list at work too.
+    const bool unscheduled = round == kRounds && matchNr == kRounds * (kTeamsPerDivision / 2);
+    if (!unscheduled)
+        x.AddDateTimeItem(m, QStringLiteral("PlannedTime"), planned);
     x.AddIntegerItem(m, QStringLiteral("LocationID"), venue);
     if (inPlay) {
         x.AddIntegerItem(m, QStringLiteral("CourtID"), court);

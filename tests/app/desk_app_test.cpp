@@ -162,13 +162,15 @@ TEST_F(DeskApp, LoginLoadsTheDemoLeagueIntoTheThreeLists) {
     ASSERT_TRUE(LoginWith(Password()));
     TTournament& t = Tournament();
     // Two divisions of six teams, a single round robin over three match
-    // days: the first played, the second under way, the third to come.
+    // days: the first played, the second under way, the third to come but
+    // for the last tie of each division, which has no time yet.
     EXPECT_EQ(Rows(0), t.FilteredScheduledMatches().Count());
     EXPECT_EQ(Rows(1), t.FilteredUnscheduledMatches().Count());
     EXPECT_EQ(Rows(2), t.FilteredFinishedMatches().Count());
     EXPECT_EQ(Rows(0) + Rows(1) + Rows(2), 30);
     EXPECT_EQ(Rows(2), 12);
-    EXPECT_EQ(Rows(0), 18);
+    EXPECT_EQ(Rows(1), 2);
+    EXPECT_EQ(Rows(0), 16);
     EXPECT_EQ(Window().MatchLists()->Model(0)->MatchAt(0), t.FilteredScheduledMatches()[0]);
 
     const QStringList messages = LogMessages();

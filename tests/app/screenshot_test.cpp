@@ -10,6 +10,7 @@
 #include "desk/CourtOverview.h"
 #include "desk/ExchangeProgress.h"
 #include "desk/ImageList.h"
+#include "desk/KestroListview.h"
 #include "desk/KestroComboBoxEx.h"
 #include "desk/SearchBar.h"
 #include "desk/MainWindow.h"
@@ -21,10 +22,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTableWidget>
+#include <QToolTip>
 
 namespace {
 
@@ -38,6 +41,24 @@ void HoverAt(QWidget* widget, const QPoint& pos) {
     QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
+}
+
+// The window as it looks with the tip that a hover at `pos` over `target`
+// brings up (the tip is a window of its own).
+QImage WithTip(QWidget* window, QWidget* target, const QPoint& pos) {
+    QHelpEvent help(QEvent::ToolTip, pos, target->mapToGlobal(pos));
+    QApplication::sendEvent(target, &help);
+    QApplication::processEvents();
+    QImage shot = window->grab().toImage();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->inherits("QTipLabel")) {
+            QPainter p(&shot);
+            p.drawPixmap(window->mapFromGlobal(w->pos()), w->grab());
+        }
+    }
+    QToolTip::hideText();
+    QApplication::processEvents();
+    return shot;
 }
 
 class Screenshots : public DeskFixture, public ::testing::WithParamInterface<int> {};
@@ -138,6 +159,13 @@ TEST_P(Screenshots, MainWindowWithTheDemoLeague) {
     QApplication::processEvents();
     ASSERT_TRUE(window.grab().save(ShotPath(QStringLiteral("main-window-finished") + suffix)));
 
+    // A low window: the rubber panel gives up its height before the lists.
+    window.MatchLists()->SetTab(1);
+    window.resize(1074, 420);
+    QApplication::processEvents();
+    ASSERT_TRUE(window.grab().save(ShotPath(QStringLiteral("main-window-low") + suffix)));
+    window.resize(1074, 700);
+
     // The second venue chosen (other courts dimmed), a search, and the
     // warning bar as undelivered changes show it.
     window.MatchLists()->SetTab(0);
@@ -151,6 +179,30 @@ TEST_P(Screenshots, MainWindowWithTheDemoLeague) {
     window.HideWarning();
     combo->SetItemIndex(0);
     emit combo->Change();
+    // A search that finds nothing says so; the selection stays.
+    window.SearchBar()->edtMatchSearch()->setText(QStringLiteral("zzz"));
+    QApplication::processEvents();
+    ASSERT_TRUE(window.grab().save(ShotPath(QStringLiteral("main-window-no-match") + suffix)));
+    window.SearchBar()->edtMatchSearch()->clear();
+
+    // Tips: a cut cell's whole text, what an icon column means, and where
+    // a free court is.
+    TKestroListview* list = window.MatchLists()->List(0);
+    const QRect draw = list->visualRect(list->model()->index(0, 5));
+    ASSERT_TRUE(WithTip(&window, list->viewport(), draw.center())
+                    .save(ShotPath(QStringLiteral("tip-cut-cell") + suffix)));
+    QHeaderView* header = list->horizontalHeader();
+    ASSERT_TRUE(WithTip(&window, header->viewport(),
+                        QPoint(header->sectionViewportPosition(2) + 8, header->height() / 2))
+                    .save(ShotPath(QStringLiteral("tip-icon-column") + suffix)));
+    {
+        TCourtOverview* strip = window.CourtOverview1();
+        const TTournament& t = desk.Session().Tournament();
+        const int last = t.Courts().Count() - 1;
+        ASSERT_FALSE(t.Courts()[last]->SubMatch());
+        ASSERT_TRUE(WithTip(&window, strip, strip->ItemRect(last).center())
+                        .save(ShotPath(QStringLiteral("tip-free-court") + suffix)));
+    }
 
     // The hint of the first busy court.
     TCourtOverview* strip = window.CourtOverview1();

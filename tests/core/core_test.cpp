@@ -52,6 +52,17 @@ TEST(DateTime, TextForms) {
     EXPECT_FALSE(FormatTime(EncodeDateTime(2024, 3, 9, 14, 5, 0, 0), c).isEmpty());
 }
 
+// Venue PCs without a region run the C locale, whose short time has seconds.
+TEST(DateTime, ShortTimeHasNoSeconds) {
+    const TDateTime at = EncodeDateTime(2024, 3, 9, 10, 0, 30, 0);
+    EXPECT_EQ(FormatTime(at, QLocale::c()), QStringLiteral("10:00"));
+    EXPECT_EQ(FormatTime(at, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("10:00"));
+    const QString us = FormatTime(at, QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(us.startsWith(QStringLiteral("10:00")) && us.endsWith(QStringLiteral("AM")))
+        << us.toStdString();
+    EXPECT_FALSE(ShortTimeFormat(QLocale::c()).contains(u's'));
+}
+
 TEST(Clock, ReplaceableForTests) {
     {
         TFixedClock clock(QDateTime(QDate(2024, 3, 9), QTime(10, 0)));
@@ -69,6 +80,27 @@ TEST(StrUtils, SameTextFoldsAsciiOnly) {
     EXPECT_FALSE(SameText(u"ä", u"Ä"));
     EXPECT_FALSE(SameText(u"ITEM", u"ITEMS"));
     EXPECT_EQ(TrimControl(u"\t x y \r\n"), u"x y");
+}
+
+TEST(StrUtils, SearchIgnoresCaseAndAccents) {
+    struct Case {
+        const char16_t* Text;
+        const char16_t* Needle;
+        bool Found;
+    } cases[] = {
+        {u"\u0141\u00F3d\u017A", u"lodz", true}, // Ł does not decompose
+        {u"1. FC K\u00F6ln", u"koln", true},
+        {u"K\u00F6ln", u"K\u00D6LN", true}, // accents typed still match
+        {u"Stra\u00DFburg", u"strass", true},
+        {u"\u00C5lborg \u00D8st", u"alborg ost", true},
+        {u"Koln", u"k\u00F6ln", true}, // the folding works both ways
+        {u"Lodz", u"lodzi", false},
+        {u"Bravo", u"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.Text).toStdString());
+        EXPECT_EQ(ContainsFolded(c.Text, c.Needle), c.Found);
+    }
 }
 
 TEST(NumberText, Integers) {

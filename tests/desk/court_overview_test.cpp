@@ -82,6 +82,10 @@ TEST_F(Strip, HitTestFindsTheTileUnderThePoint) {
     // A court without a name is labelled with its position.
     EXPECT_EQ(TCourtOverview::TileLabel(L.Courts[3], 3), S("4"));
     EXPECT_EQ(TCourtOverview::TileLabel(L.Courts[2], 2), S("Court 1"));
+    // Hall's and Arena's "Court 1" tell apart by the location.
+    EXPECT_EQ(TCourtOverview::PlaceText(L.Courts[2]), S("Court 1 \u00B7 Arena"));
+    EXPECT_FALSE(O.IsLocationStart(1));
+    EXPECT_TRUE(O.IsLocationStart(2));
 }
 
 TEST_F(Strip, HoverTracksTheCourtAndItsHint) {
@@ -136,6 +140,7 @@ TEST_F(Strip, HintRowsDescribeTheRubberOnCourt) {
     EXPECT_EQ(rect.height(), 84);
     EXPECT_GE(rect.width(), 200);
     EXPECT_EQ(hint.S2(), S("Alpha - Bravo"));
+    EXPECT_EQ(hint.Place(), S("Court 1 \u00B7 Hall"));
     EXPECT_TRUE(hint.S3().startsWith(S("MD1 : Anna Meyer+Ben Roth - Cas Visser\r\nStart:")));
     // A court with nothing on it keeps the rows of the last hint.
     hint.CalcHintRect(500, QString(), L.Courts[1]);

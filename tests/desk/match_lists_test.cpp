@@ -9,15 +9,18 @@
 #include "desk/MainWindow.h"
 #include "desk/MatchListModel.h"
 #include "desk/MatchLists.h"
+#include "desk/MatchRowPainter.h"
 #include "desk/SearchBar.h"
 #include "desk/SportSettings.h"
 
 #include <QAccessible>
 #include <QLineEdit>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -177,6 +180,10 @@ TEST_F(ListsWindow, ColumnsOfTheThreeLists) {
             EXPECT_EQ(List(page)->Column(i).Tag, tags[i]);
             EXPECT_EQ(Model(page)->headerData(i, Qt::Horizontal).toString(), S(captions[i]));
         }
+        for (int i = 0; i < 4; ++i) // the icon columns say what their icons mean
+            EXPECT_FALSE(
+                Model(page)->headerData(i, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+        EXPECT_FALSE(Model(page)->headerData(4, Qt::Horizontal, Qt::ToolTipRole).isValid());
         EXPECT_EQ(List(page)->columnWidth(0), 20);
         EXPECT_EQ(List(page)->Column(7).Alignment, Qt::AlignRight);
     }
@@ -271,6 +278,76 @@ TEST_F(ListsWindow, SearchDirections) {
     EXPECT_EQ(List(0)->ItemIndex(), 2);
     QTest::mouseClick(W.SearchBar()->btnMatchSearchPrevious(), Qt::LeftButton);
     EXPECT_EQ(List(0)->ItemIndex(), 0);
+}
+
+// A miss must not pass for a hit: the selection stays, so the bar says so.
+TEST_F(ListsWindow, SearchIgnoresAccentsAndShowsAMiss) {
+    L.Poule->Teams[3]->SetName(QStringLiteral("KS \u0141\u00F3d\u017A"));    // Delta
+    L.Poule->Teams[5]->SetName(QStringLiteral("TV K\u00F6ln-M\u00FClheim")); // Foxtrot
+    TSearchBar* bar = W.SearchBar();
+    const struct {
+        const char* Text;
+        int Expected;
+        bool Missed;
+    } cases[] = {
+        {"\xC5\x81\xC3\xB3\x64", 1, false}, // typed with accents, as before
+        {"lodz", 1, false},
+        {"koln-mulh", 3, false},
+        {"zzz", 3, true}, // the selection stays
+        {"", 3, false},
+    };
+    List(0)->SelectItem(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Search(c.Text);
+        EXPECT_EQ(List(0)->ItemIndex(), c.Expected);
+        EXPECT_EQ(bar->NoMatch(), c.Missed);
+        EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("lblNoMatch"))->isVisible(), c.Missed);
+    }
+    // Stepping past the last hit is not a miss.
+    Search("bravo");
+    W.FindMatch(1);
+    W.FindMatch(1);
+    W.FindMatch(1);
+    EXPECT_FALSE(bar->NoMatch());
+}
+
+// A clipped cell keeps its clipping; its whole text comes as a tip.
+TEST_F(ListsWindow, CutCellsGiveTheirWholeText) {
+    auto* painter = qobject_cast<TMatchRowPainter*>(List(0)->itemDelegate());
+    ASSERT_NE(painter, nullptr);
+    auto cut = [&](int column) {
+        QStyleOptionViewItem option;
+        option.rect = Cell(0, 0, column);
+        option.font = List(0)->font();
+        return painter->CutText(option, Model(0)->index(0, column));
+    };
+    const QString draw = Text(Rows[0], tagDraw, false);
+    ASSERT_FALSE(draw.isEmpty());
+    List(0)->setColumnWidth(5, 400);
+    EXPECT_EQ(cut(5), QString());
+    List(0)->setColumnWidth(5, 20);
+    EXPECT_EQ(cut(5), draw);
+    List(0)->setColumnWidth(7, 30);
+    EXPECT_EQ(cut(7), S("Alpha")); // an ellipsised team name
+    EXPECT_EQ(cut(0), QString());  // icon columns have no text
+}
+
+TEST_F(ListsWindow, ALowWindowShrinksTheRubberPanelFirst) {
+    QWidget* panel = W.MatchLists()->PlayerMatchPanel();
+    QWidget* lists = W.MatchLists()->Splitter()->widget(0);
+    const int least = qMax(panel->minimumSizeHint().height(), 0);
+    for (int height : {900, 420, 900}) {
+        SCOPED_TRACE(height);
+        W.resize(1074, height);
+        QApplication::processEvents();
+        if (height == 900) {
+            EXPECT_EQ(panel->height(), 160);
+        } else {
+            EXPECT_EQ(panel->height(), least);
+            EXPECT_GT(lists->height(), 2 * panel->height());
+        }
+    }
 }
 
 TEST_F(ListsWindow, LocationFilterLimitsTheListsAndDimsOtherCourts) {

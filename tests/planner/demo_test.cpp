@@ -93,7 +93,7 @@ TEST_P(DemoTest, SeedsOnlyAnEmptyDatabaseAndEveryReferenceResolves) {
 
     // Round robin: six position nodes and fifteen team matches per draw, coded as the desk expects.
     const TXMLNode* matches = x.GetGroup(t, u"Matches");
-    QHash<int, int> positions, ties, winners;
+    QHash<int, int> positions, ties, winners, unplanned;
     for (int i = 0; i < matches->Nodes().Count(); ++i) {
         const TXMLNode* m = matches->Nodes().Items(i);
         const int draw = x.GetItemAsInteger(m, u"DrawID");
@@ -110,12 +110,14 @@ TEST_P(DemoTest, SeedsOnlyAnEmptyDatabaseAndEveryReferenceResolves) {
         EXPECT_EQ(x.GetItemAsInteger(m, u"From2"), c * 1000);
         ++ties[draw];
         winners[draw] += x.GetItemAsInteger(m, u"Winner") != 0;
+        unplanned[draw] += x.GetItemAsDateTime(m, u"PlannedTime") == 0;
     }
     for (int draw : {1, 2}) {
         EXPECT_EQ(positions[draw], 6);
         EXPECT_EQ(ties[draw], 15);
         EXPECT_GT(winners[draw], 0);
         EXPECT_LT(winners[draw], 15);
+        EXPECT_EQ(unplanned[draw], 1); // the "Not Scheduled" list is not empty
     }
     const TXMLNode* draw = Child(x, QStringLiteral("Draws"), 1);
     EXPECT_EQ(x.GetItemAsInteger(draw, u"DrawTypeID"), 2);
