@@ -1,36 +1,61 @@
 // The desk's refresh of the generated league snapshots against pugixml's
-// parse of the same text, and the time from saving a rubber until the
-// planner has it.
+// parse of the same text, the streamed snapshot loader against the
+// tree-walking one it replaced, the memory a refresh takes, and the time
+// from saving a rubber until the planner has it.
 //
-//   bench_refresh                            everything, 5 repetitions, then the summary
-//   bench_refresh --benchmark_filter=Medium  one size
+//   bench_refresh                             everything, 5 rounds, then the summary
+//   bench_refresh --benchmark_filter=Large    one size
+//   bench_refresh --rounds=3 --benchmark_filter='Refresh/.*/warm/Medium'
 //
-// Refresh/ours is the whole refresh as the desk does it once the reply's
-// bytes are in: inflate the gzip member, parse the envelope, load the
-// snapshot into the tournament (clearing the previous one, resolving every
-// reference, ranking, classifying, playing flags, the partner-order saves
-// into the outbox) and free the reply. No window is painted. Refresh/pugixml
-// is xml_document::load_buffer on the inflated text alone. Both are "cold":
-// the previous document (for us: the previous reply) is gone and free memory
-// handed back to the system (malloc_trim) before each one, the allocator
-// pinned as in bench_xml, and the time is the CPU time of the calling thread
-// (wall_ms beside it). The phases inflate, parse and load are shown as
-// counters of the same iterations.
+// Sides, each run as its own benchmark in every round (RegisterRounds: each
+// round starts one side later than the round before; figures are medians
+// over the rounds):
+//
+//   Refresh/desk/<t>/<size>     the desk's whole refresh once the reply's
+//                               bytes are in: inflate the gzip member, read
+//                               the reply's stream (TSnapshotRecords), free
+//                               the text, TDeskSession::LoadTournament (clear,
+//                               every group, sources, courts' rubbers,
+//                               rankings, classification, playing flags, the
+//                               pending changes), free the records. Counters
+//                               inflate_ms, read_ms, load_ms.
+//   Refresh/streamed/<t>/<size> inflate, read and TSnapshotLoader::Load into
+//                               a tournament of its own, without the session
+//   Refresh/tree/<t>/<size>     the same with the loader the desk had before:
+//                               inflate, TRZMCXml::LoadFromBytes (the whole
+//                               document) and TTreeSnapshotLoader::Load
+//   Parse/pugixml/<t>/<size>    xml_document::load_buffer of the inflated text
+//
+// <t> is "warm" (one untimed run first, freed memory stays with the
+// allocator) or "cold" (before each timed run what the previous one left is
+// freed and handed back to the system with malloc_trim). Times are CPU time
+// of the calling thread (user and system, so page faults count), wall_ms
+// beside it. The allocator is pinned as in bench_xml: no mmap, no automatic
+// trimming.
+//
+//   Memory/<side>/<size>        one refresh (or parse): peak_MiB is how far
+//                               the process's resident high-water mark rose
+//                               above its size before, above_loaded_MiB how far
+//                               it rose above the size after (free memory
+//                               handed back both times): what the refresh
+//                               needed beyond the tournament it leaves.
 //
 // SaveToDelivered is wall time on loopback: a rubber's Save (its copy
 // written to the outbox with a full sync) until the planner test server
-// holds the "SENDUPDATE" carrying it; the sender's status report 11 runs on
-// this thread, which processes events while it waits. 200 saves, one at a
-// time; median, 90th percentile and maximum.
+// holds the "SENDUPDATE" carrying it; 200 saves one at a time.
 
+#include "BenchRun.h"
 #include "CollectingReporter.h"
 #include "SnapshotGenerator.h"
+#include "TreeSnapshotLoader.h"
 
 #include "messaging/GzipStream.h"
 #include "model/Tournament.h"
 #include "support/CoreApplication.h"
 #include "support/PlannerTestServer.h"
 #include "sync/DeskSession.h"
+#include "sync/SnapshotLoader.h"
+#include "sync/SnapshotRecords.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -47,7 +72,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,11 +80,7 @@
 
 namespace {
 
-double ThreadCpu() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+constexpr double kMiB = 1024.0 * 1024.0;
 
 double Wall() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -71,14 +92,20 @@ struct TSnapshotData {
     QByteArray Member; // as it arrives from the planner
 };
 
+std::array<TSnapshotData, 3> gSnapshots;
+
 const TSnapshotData& Snapshot(TSnapshotSize size) {
-    static std::array<TSnapshotData, 3> cache;
-    TSnapshotData& d = cache[size_t(size)];
+    TSnapshotData& d = gSnapshots[size_t(size)];
     if (d.Text.isEmpty()) {
         d.Text = SnapshotBytes(size);
         d.Member = Gzip::Compress(d.Text);
     }
     return d;
+}
+
+QChar DecimalSeparator() {
+    static const QChar separator = TRZMCXml().LocalFormatSettings().DecimalSeparator;
+    return separator;
 }
 
 // One session for every size: a refresh replaces whatever was loaded. Its
@@ -100,69 +127,144 @@ TDeskSession& Session() {
     return gSession->Session;
 }
 
-void Refresh(benchmark::State& state, TSnapshotSize size) {
-    const TSnapshotData& data = Snapshot(size);
-    TDeskSession& session = Session();
-    {
-        // The first load of a league saves the rubbers whose partners it
-        // puts in order; every later one finds those saves waiting.
-        TRZMCXml reply;
-        reply.LoadFromBytes(Gzip::Decompress(data.Member));
-        session.LoadTournament(reply);
+enum class TWay { Desk, Streamed, Tree, Pugixml };
+enum class TTemperature { Warm, Cold };
+
+const char* WayName(TWay way) {
+    switch (way) {
+    case TWay::Desk:
+        return "desk";
+    case TWay::Streamed:
+        return "streamed";
+    case TWay::Tree:
+        return "tree";
+    case TWay::Pugixml:
+        return "pugixml";
     }
-    double inflate = 0, parse = 0, load = 0, wall = 0;
-    for (auto _ : state) {
-        malloc_trim(0);
-        const double cpu0 = ThreadCpu();
-        const double wall0 = Wall();
-        double cpu1 = 0, cpu2 = 0, cpu3 = 0;
+    return "";
+}
+
+// What a way keeps between runs: the loaded tournament (the desk's is the
+// session's), pugixml's document.
+struct TKept {
+    TTournament Tournament;
+    std::unique_ptr<pugi::xml_document> Document;
+};
+std::map<TWay, TKept> gKept;
+
+// One refresh (or parse) of `data` the given way; the phases' CPU seconds go
+// to `phases` (inflate, read or parse, load).
+void RunOnce(TWay way, const TSnapshotData& data, std::array<double, 3>& phases) {
+    TKept& kept = gKept[way];
+    const double t0 = ThreadCpuSeconds();
+    if (way == TWay::Pugixml) {
+        kept.Document = std::make_unique<pugi::xml_document>();
+        const pugi::xml_parse_result result =
+            kept.Document->load_buffer(data.Text.constData(), size_t(data.Text.size()));
+        if (!result)
+            std::abort();
+        phases[1] += ThreadCpuSeconds() - t0;
+        return;
+    }
+    double t1 = 0, t2 = 0;
+    if (way == TWay::Tree) {
+        auto reply = std::make_unique<TRZMCXml>();
         {
-            auto reply = std::make_unique<TRZMCXml>();
-            {
-                const QByteArray xml = Gzip::Decompress(data.Member);
-                cpu1 = ThreadCpu();
-                reply->LoadFromBytes(xml);
-            }
-            cpu2 = ThreadCpu();
-            session.LoadTournament(*reply);
-            cpu3 = ThreadCpu();
+            const QByteArray xml = Gzip::Decompress(data.Member);
+            t1 = ThreadCpuSeconds();
+            reply->LoadFromBytes(xml);
         }
-        const double cpu = ThreadCpu() - cpu0;
-        wall += Wall() - wall0;
-        inflate += cpu1 - cpu0;
-        parse += cpu2 - cpu1;
-        load += cpu3 - cpu2;
-        state.SetIterationTime(cpu);
+        t2 = ThreadCpuSeconds();
+        TTreeSnapshotLoader::Load(kept.Tournament, *reply, TTreeSnapshotLoader::THooks{});
+    } else {
+        auto records = std::make_unique<TSnapshotRecords>();
+        {
+            const QByteArray xml = Gzip::Decompress(data.Member);
+            t1 = ThreadCpuSeconds();
+            records->Read(xml, DecimalSeparator());
+        }
+        t2 = ThreadCpuSeconds();
+        if (way == TWay::Desk)
+            Session().LoadTournament(*records);
+        else
+            TSnapshotLoader::Load(kept.Tournament, *records, TSnapshotLoader::THooks{});
     }
+    const double t3 = ThreadCpuSeconds();
+    phases[0] += t1 - t0;
+    phases[1] += t2 - t1;
+    phases[2] += t3 - t2;
+}
+
+// Frees what the previous run left that the next one replaces anyway.
+void DropKept(TWay way) {
+    if (way == TWay::Pugixml)
+        gKept[way].Document.reset();
+}
+
+void Timed(benchmark::State& state, TWay way, TTemperature temperature, TSnapshotSize size) {
+    const TSnapshotData& data = Snapshot(size);
+    std::array<double, 3> phases{};
+    // The first load of a league into the session saves the rubbers whose
+    // partners it puts in order; every later one finds those saves waiting.
+    // A warm run starts from memory a run like it has used.
+    RunOnce(way, data, phases);
+    phases = {};
+    double wall = 0;
+    for (auto _ : state) {
+        if (temperature == TTemperature::Cold) {
+            DropKept(way);
+            malloc_trim(0);
+        }
+        const double cpu0 = ThreadCpuSeconds();
+        const double wall0 = Wall();
+        RunOnce(way, data, phases);
+        state.SetIterationTime(ThreadCpuSeconds() - cpu0);
+        wall += Wall() - wall0;
+    }
+    DropKept(way);
     const double n = double(state.iterations());
-    state.counters["inflate_ms"] = inflate / n * 1e3;
-    state.counters["parse_ms"] = parse / n * 1e3;
-    state.counters["load_ms"] = load / n * 1e3;
+    state.counters["inflate_ms"] = phases[0] / n * 1e3;
+    state.counters[way == TWay::Tree || way == TWay::Pugixml ? "parse_ms" : "read_ms"] =
+        phases[1] / n * 1e3;
+    state.counters["load_ms"] = phases[2] / n * 1e3;
     state.counters["wall_ms"] = wall / n * 1e3;
-    state.counters["team_matches"] = double(session.Tournament().Matches().Count());
     state.SetBytesProcessed(std::int64_t(state.iterations()) * data.Text.size());
 }
 
-void Pugi(benchmark::State& state, TSnapshotSize size) {
+qint64 StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0)
+            return std::stoll(line.substr(n + 1));
+    return 0;
+}
+
+void Memory(benchmark::State& state, TWay way, TSnapshotSize size) {
     const TSnapshotData& data = Snapshot(size);
-    std::unique_ptr<pugi::xml_document> doc;
-    double wall = 0;
+    std::array<double, 3> phases{};
+    // Loaded once already: the refresh measured replaces a tournament, as
+    // every refresh but the first does.
+    RunOnce(way, data, phases);
+    double peak = 0, above = 0;
     for (auto _ : state) {
-        doc.reset();
+        DropKept(way);
         malloc_trim(0);
-        doc = std::make_unique<pugi::xml_document>();
-        const double cpu0 = ThreadCpu();
-        const double wall0 = Wall();
-        const pugi::xml_parse_result result =
-            doc->load_buffer(data.Text.constData(), size_t(data.Text.size()));
-        state.SetIterationTime(ThreadCpu() - cpu0);
-        wall += Wall() - wall0;
-        if (!result)
-            state.SkipWithError(result.description());
+        const qint64 before = StatusKiB("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        RunOnce(way, data, phases);
+        const qint64 high = StatusKiB("VmHWM:");
+        malloc_trim(0);
+        const qint64 after = StatusKiB("VmRSS:");
+        peak = double(high - before) / 1024.0;
+        above = double(high - after) / 1024.0;
+        state.SetIterationTime(1e-3);
     }
-    doc.reset();
-    state.counters["wall_ms"] = wall / double(state.iterations()) * 1e3;
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * data.Text.size());
+    DropKept(way);
+    state.counters["xml_MiB"] = double(data.Text.size()) / kMiB;
+    state.counters["peak_MiB"] = peak;
+    state.counters["above_loaded_MiB"] = above;
 }
 
 void SaveToDelivered(benchmark::State& state) {
@@ -213,64 +315,140 @@ void SaveToDelivered(benchmark::State& state) {
     state.counters["max_ms"] = samples.back() * 1e3;
 }
 
-void RegisterAll() {
-    for (TSnapshotSize size : AllSnapshotSizes) {
-        const std::string tag = SnapshotSizeName(size);
-        benchmark::RegisterBenchmark(("Refresh/ours/cold/" + tag).c_str(),
-                                     [size](benchmark::State& s) { Refresh(s, size); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Refresh/pugixml/cold/" + tag).c_str(),
-                                     [size](benchmark::State& s) { Pugi(s, size); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+std::string TimedName(TWay way, TTemperature t, TSnapshotSize size) {
+    return std::string(way == TWay::Pugixml ? "Parse/" : "Refresh/") + WayName(way) + "/" +
+           (t == TTemperature::Warm ? "warm/" : "cold/") + SnapshotSizeName(size);
+}
+
+std::string MemoryName(TWay way, TSnapshotSize size) {
+    return std::string("Memory/") + WayName(way) + "/" + SnapshotSizeName(size);
+}
+
+int IterationsFor(TSnapshotSize size) {
+    switch (size) {
+    case TSnapshotSize::Small:
+        return 20;
+    case TSnapshotSize::Medium:
+        return 4;
+    default:
+        return 2;
     }
-    benchmark::RegisterBenchmark("SaveToDelivered/loopback", SaveToDelivered)
-        ->UseManualTime()
-        ->Iterations(200)
-        ->Repetitions(1)
-        ->Unit(benchmark::kMillisecond);
+}
+
+// Registers the selected benchmarks and makes their inputs before any runs.
+void RegisterAll(int rounds) {
+    const auto timed = [](benchmark::internal::Benchmark* b, int iterations) {
+        b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    };
+    for (TSnapshotSize size : AllSnapshotSizes) {
+        std::vector<TRoundSide> sides;
+        for (TTemperature t : {TTemperature::Warm, TTemperature::Cold})
+            for (TWay way : {TWay::Desk, TWay::Streamed, TWay::Tree, TWay::Pugixml})
+                if (SelectedByFilter(TimedName(way, t, size)))
+                    sides.push_back({TimedName(way, t, size), [way, t, size](benchmark::State& s) {
+                                         Timed(s, way, t, size);
+                                     }});
+        std::vector<TRoundSide> memory;
+        for (TWay way : {TWay::Desk, TWay::Tree, TWay::Pugixml})
+            if (SelectedByFilter(MemoryName(way, size)))
+                memory.push_back({MemoryName(way, size),
+                                  [way, size](benchmark::State& s) { Memory(s, way, size); }});
+        if (sides.empty() && memory.empty())
+            continue;
+        Snapshot(size);
+        const int iterations = IterationsFor(size);
+        RegisterRounds(rounds, sides,
+                       [&](benchmark::internal::Benchmark* b) { timed(b, iterations); });
+        RegisterRounds(rounds, memory, [&](benchmark::internal::Benchmark* b) { timed(b, 1); });
+    }
+    if (SelectedByFilter("SaveToDelivered/loopback"))
+        benchmark::RegisterBenchmark("SaveToDelivered/loopback", SaveToDelivered)
+            ->UseManualTime()
+            ->Iterations(200)
+            ->Repetitions(1)
+            ->Unit(benchmark::kMillisecond);
+}
+
+const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
 }
 
 void PrintSummary(const TCollectingReporter& reporter) {
-    std::printf("\nrefresh (inflate, parse, load, classify) / pugixml cold parse "
-                "(ms of CPU; medians when repeated)\n");
+    const auto figures = [&reporter](const std::string& name) -> const TCollectingReporter::TFigures* {
+        const auto it = reporter.Figures.find(name);
+        return it == reporter.Figures.end() ? nullptr : &it->second;
+    };
+    const auto time = [](const TCollectingReporter::TFigures& f) { return f.Time; };
+    std::printf("\nmedians over the rounds, ms of CPU\n");
     double previousPerByte = 0;
     const char* previousTag = nullptr;
     for (TSnapshotSize size : AllSnapshotSizes) {
         const std::string tag = SnapshotSizeName(size);
-        const auto ours = reporter.Figures.find("Refresh/ours/cold/" + tag);
-        const auto theirs = reporter.Figures.find("Refresh/pugixml/cold/" + tag);
-        if (ours == reporter.Figures.end())
-            continue;
-        const double bytes = double(Snapshot(size).Text.size());
-        const double perByte = ours->second.Time * 1e6 / bytes; // ns per byte
-        std::printf("  %-7s refresh %8.1f ms (inflate %.1f, parse %.1f, load %.1f)  %.2f ns/byte",
-                    tag.c_str(), ours->second.Time, ours->second.Counters.at("inflate_ms"),
-                    ours->second.Counters.at("parse_ms"), ours->second.Counters.at("load_ms"),
-                    perByte);
-        if (theirs != reporter.Figures.end() && theirs->second.Time > 0) {
-            const double r = ours->second.Time / theirs->second.Time;
-            std::printf("  pugixml %7.1f ms  %5.2fx", theirs->second.Time, r);
-            if (size != TSnapshotSize::Small)
-                std::printf("  goal <= 5x %s", r <= 5.0 ? "met" : "MISSED");
+        const double xmlMiB = double(Snapshot(size).Text.size()) / kMiB;
+        for (TTemperature t : {TTemperature::Warm, TTemperature::Cold}) {
+            const std::string temp = t == TTemperature::Warm ? "warm" : "cold";
+            const auto* desk = figures(TimedName(TWay::Desk, t, size));
+            const auto* pugi = figures(TimedName(TWay::Pugixml, t, size));
+            if (desk) {
+                std::printf("  %-6s %s  desk refresh %8.1f (inflate %.1f, read %.1f, load %.1f)",
+                            tag.c_str(), temp.c_str(), desk->Time, desk->Counter("inflate_ms"),
+                            desk->Counter("read_ms"), desk->Counter("load_ms"));
+                if (pugi) {
+                    const TRoundRatio r = CompareRounds(reporter, TimedName(TWay::Desk, t, size),
+                                                        TimedName(TWay::Pugixml, t, size), time);
+                    const double goal = t == TTemperature::Warm ? 3.0 : 1.2;
+                    std::printf("  pugixml %7.1f  %.2fx (rounds %.2f-%.2f)", pugi->Time, r.Ratio,
+                                r.Low, r.High);
+                    if (size == TSnapshotSize::Large)
+                        std::printf("  goal <= %.1fx %s", goal, Verdict(r.Ratio <= goal));
+                }
+                std::printf("\n");
+                if (size == TSnapshotSize::Large && t == TTemperature::Warm)
+                    std::printf("         LoadTournament %.1f ms  goal <= 150 ms %s\n",
+                                desk->Counter("load_ms"),
+                                Verdict(desk->Counter("load_ms") <= 150));
+            }
+            const auto* tree = figures(TimedName(TWay::Tree, t, size));
+            const auto* streamed = figures(TimedName(TWay::Streamed, t, size));
+            if (tree && streamed) {
+                const TRoundRatio r = CompareRounds(reporter, TimedName(TWay::Tree, t, size),
+                                                    TimedName(TWay::Streamed, t, size), time);
+                std::printf("         loader: tree %.1f (parse %.1f, load %.1f), streamed %.1f "
+                            "(read %.1f, load %.1f): %.2fx faster (rounds %.2f-%.2f)\n",
+                            tree->Time, tree->Counter("parse_ms"), tree->Counter("load_ms"),
+                            streamed->Time, streamed->Counter("read_ms"),
+                            streamed->Counter("load_ms"), r.Ratio, r.Low, r.High);
+            }
+            if (desk && t == TTemperature::Warm) {
+                const double perByte = desk->Time * 1e6 / double(Snapshot(size).Text.size());
+                if (previousTag)
+                    std::printf("         time per byte %s -> %s: %.2fx  goal <= 1.3x %s\n",
+                                previousTag, tag.c_str(), perByte / previousPerByte,
+                                Verdict(perByte / previousPerByte <= 1.3));
+                previousPerByte = perByte;
+                previousTag = SnapshotSizeName(size);
+            }
         }
-        std::printf("\n");
-        if (previousTag) {
-            const double growth = perByte / previousPerByte;
-            std::printf("          time per byte %s -> %s: %.2fx  goal <= 1.3x %s\n", previousTag,
-                        tag.c_str(), growth, growth <= 1.3 ? "met" : "MISSED");
+        for (TWay way : {TWay::Desk, TWay::Tree, TWay::Pugixml}) {
+            const auto* m = figures(MemoryName(way, size));
+            if (!m)
+                continue;
+            std::printf("         memory %-8s peak +%.1f MiB, above what stays +%.1f MiB = %.2fx "
+                        "the XML (%.1f MiB)",
+                        WayName(way), m->Counter("peak_MiB"), m->Counter("above_loaded_MiB"),
+                        m->Counter("above_loaded_MiB") / xmlMiB, xmlMiB);
+            if (way == TWay::Desk && size == TSnapshotSize::Large)
+                std::printf("  goal <= 1.5x %s",
+                            Verdict(m->Counter("above_loaded_MiB") / xmlMiB <= 1.5));
+            std::printf("\n");
         }
-        previousPerByte = perByte;
-        previousTag = SnapshotSizeName(size);
     }
-    const auto latency = reporter.Figures.find("SaveToDelivered/loopback");
-    if (latency != reporter.Figures.end()) {
-        const double median = latency->second.Counters.at("median_ms");
+    if (const auto* latency = figures("SaveToDelivered/loopback")) {
+        const double median = latency->Counter("median_ms");
         std::printf("save to delivered, loopback: median %.2f ms, p90 %.2f ms, max %.2f ms  "
                     "goal median < 50 ms %s\n",
-                    median, latency->second.Counters.at("p90_ms"),
-                    latency->second.Counters.at("max_ms"), median < 50 ? "met" : "MISSED");
+                    median, latency->Counter("p90_ms"), latency->Counter("max_ms"),
+                    Verdict(median < 50));
     }
 }
 
@@ -281,26 +459,18 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     EnsureCoreApplication();
 
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false, color = isatty(STDOUT_FILENO) != 0;
-    for (int i = 1; i < argc; ++i) {
-        repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    const int rounds = TakeRoundsFlag(argc, argv, 5);
+    bool color = isatty(STDOUT_FILENO) != 0;
+    for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--benchmark_color=false") == 0)
             color = false;
-    }
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char aggregates[] = "--benchmark_display_aggregates_only=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions);
-        args.push_back(aggregates);
-    }
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    RegisterAll(rounds);
     TCollectingReporter reporter(color);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    gSession.reset();
     PrintSummary(reporter);
+    gKept.clear();
+    gSession.reset();
     benchmark::Shutdown();
     return 0;
 }

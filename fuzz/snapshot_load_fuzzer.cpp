@@ -1,12 +1,14 @@
-// Snapshot contents as the desk loads them: any bytes parsed as a reply and
-// loaded into one tournament that lives across inputs (so every load must
+// Snapshot contents as the desk loads them: any bytes read as a reply's
+// stream and loaded into one tournament that lives across inputs (so every load must
 // also clear what the one before left), then every loaded team match, rubber
 // and court copied and built into an update message as the sender would.
 // Unknown IDs, reference cycles, absurd numbers and broken structure must
 // neither crash nor hang the load.
+#include "core/KestroError.h"
 #include "messaging/RZMCXml.h"
 #include "model/Tournament.h"
 #include "sync/SnapshotLoader.h"
+#include "sync/SnapshotRecords.h"
 #include "sync/UpdateMessage.h"
 
 #include <cstdint>
@@ -25,8 +27,13 @@ TUpdateEntryPtr Entry(TUpdateValues values) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     static TTournament* tournament = new TTournament;
-    TRZMCXml reply;
-    reply.LoadFromBytes(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    TSnapshotRecords reply;
+    try {
+        reply.Read(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)),
+                   TRZMCXml().LocalFormatSettings().DecimalSeparator);
+    } catch (const EParseError&) {
+        return 0; // nested too deep: the desk refuses such a reply
+    }
 
     std::vector<TUpdateEntryPtr> entries;
     TSnapshotLoader::THooks hooks;

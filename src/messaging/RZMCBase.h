@@ -2,6 +2,7 @@
 
 #include "messaging/GzipStream.h"
 #include "messaging/RZMCFraming.h"
+#include "messaging/RZMCReplyScan.h"
 #include "messaging/RZMCXml.h"
 
 #include <QByteArray>
@@ -178,6 +179,13 @@ public:
     // thread. The reply must keep the pace set in TRZMCLimits.
     bool SendXml(const TRZMCEndpoint& to, const TRZMCXml& AData, TRZMCXml& AReturnData,
                  TSendOutcome* outcome, TExchangeControl* control = nullptr);
+    // The same for a reply too big to be held as a document: `read` gets the
+    // inflated reply, reads it as a stream (a TRZMCReplyScan) and returns
+    // its envelope, which is checked as above; it may throw EParseError.
+    // What `read` keeps is the caller's to drop when this returns false.
+    using TReplyReader = std::function<TRZMCReplyHead(QByteArrayView xml)>;
+    bool SendXml(const TRZMCEndpoint& to, const TRZMCXml& AData, const TReplyReader& read,
+                 TSendOutcome* outcome, TExchangeControl* control = nullptr);
 
     QString TournamentCode() const;
     void SetTournamentCode(const QString& code);
@@ -222,6 +230,12 @@ public:
     QObject* MainContext() const { return FMainContext.get(); }
 
 private:
+    // One exchange: send, receive, inflate, then `read` the reply's
+    // envelope and, for a valid "REPLY", `keep` the reply.
+    bool Transact(const TRZMCEndpoint& to, const TRZMCXml& AData, TSendOutcome* outcome,
+                  TExchangeControl* control, const TReplyReader& read,
+                  const std::function<void(const QByteArray& xml)>& keep);
+
     struct TPushSettings {
         QString Password;
         QString TournamentCode;

@@ -425,6 +425,36 @@ bool TRZMCBase::SendXml(const TRZMCEndpoint& to, const TRZMCXml& AData, TRZMCXml
 
 bool TRZMCBase::SendXml(const TRZMCEndpoint& to, const TRZMCXml& AData, TRZMCXml& AReturnData,
                         TSendOutcome* outcome, TExchangeControl* control) {
+    const auto read = [](QByteArrayView xml) {
+        TRZMCXml reply;
+        reply.LoadFromBytes(xml);
+        TRZMCReplyHead head;
+        head.HasRoot = reply.XmlRoot() != nullptr;
+        const TXMLNode* action = reply.ActionNode();
+        head.HasAction = action != nullptr;
+        if (action) {
+            head.ID = reply.GetItemAsString(action, u"ID");
+            head.Result = reply.GetItemAsInteger(action, u"Result");
+            head.Message = reply.GetItemAsString(action, u"Message");
+        }
+        return head;
+    };
+    // A snapshot reply is tens of megabytes: the checked copy is dropped
+    // first and the caller's message is loaded from the same bytes, which
+    // gives the same tree as a round trip through its text at half the
+    // peak memory. The bytes loaded once, so they load again.
+    return Transact(to, AData, outcome, control, read,
+                    [&AReturnData](const QByteArray& xml) { AReturnData.LoadFromBytes(xml); });
+}
+
+bool TRZMCBase::SendXml(const TRZMCEndpoint& to, const TRZMCXml& AData, const TReplyReader& read,
+                        TSendOutcome* outcome, TExchangeControl* control) {
+    return Transact(to, AData, outcome, control, read, nullptr);
+}
+
+bool TRZMCBase::Transact(const TRZMCEndpoint& to, const TRZMCXml& AData, TSendOutcome* outcome,
+                         TExchangeControl* control, const TReplyReader& read,
+                         const std::function<void(const QByteArray& xml)>& keep) {
     const qint64 start = Now();
     TSendOutcome local;
     TSendOutcome& out = outcome ? *outcome : local;
@@ -462,36 +492,30 @@ bool TRZMCBase::SendXml(const TRZMCEndpoint& to, const TRZMCXml& AData, TRZMCXml
             out.Failure = TSendFailure::Cancelled;
             return false;
         }
-        {
-            TRZMCXml reply;
-            try {
-                reply.LoadFromBytes(xml);
-            } catch (const EParseError& e) {
-                // Cut at the depth limit: not the document that was sent.
-                Fail(out, TSendFailure::Malformed, e.Message());
-                return false;
-            }
-            const TXMLNode* action = reply.ActionNode();
-            if (!reply.XmlRoot()) {
-                Fail(out, TSendFailure::Malformed, QStringLiteral("no envelope"));
-                return false;
-            }
-            if (!action) {
-                Fail(out, TSendFailure::Malformed, QStringLiteral("no Action group"));
-                return false;
-            }
-            if (reply.GetItemAsString(action, u"ID") != u"REPLY") {
-                Fail(out, TSendFailure::Malformed, QStringLiteral("not a REPLY"));
-                return false;
-            }
-            out.Result = reply.GetItemAsInteger(action, u"Result");
-            out.Message = reply.GetItemAsString(action, u"Message");
+        TRZMCReplyHead head;
+        try {
+            head = read(xml);
+        } catch (const EParseError& e) {
+            // Cut at the depth limit: not the document that was sent.
+            Fail(out, TSendFailure::Malformed, e.Message());
+            return false;
         }
-        // A snapshot reply is tens of megabytes: the checked copy is dropped
-        // first and the caller's message is loaded from the same bytes, which
-        // gives the same tree as a round trip through its text at half the
-        // peak memory. The bytes loaded once, so they load again.
-        AReturnData.LoadFromBytes(xml);
+        if (!head.HasRoot) {
+            Fail(out, TSendFailure::Malformed, QStringLiteral("no envelope"));
+            return false;
+        }
+        if (!head.HasAction) {
+            Fail(out, TSendFailure::Malformed, QStringLiteral("no Action group"));
+            return false;
+        }
+        if (head.ID != u"REPLY") {
+            Fail(out, TSendFailure::Malformed, QStringLiteral("not a REPLY"));
+            return false;
+        }
+        out.Result = head.Result;
+        out.Message = head.Message;
+        if (keep)
+            keep(xml);
         if (out.Result != 1)
             out.Failure = TSendFailure::Result;
         return out.Result == 1;

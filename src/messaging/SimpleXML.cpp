@@ -333,7 +333,11 @@ TDateTime Combine(const TStamp& s, bool timeOnlyWhenNoDate, TDateTime dateWhenNo
 TDateTime TXMLNode::SubNodeAsDateTime(const TXMLNode* node, bool timeOnlyWhenNoDate) {
     if (!node || node->FNodes.Count() == 0)
         return 0;
-    return Combine(ReadStamp(node->FNodes.Items(0)), timeOnlyWhenNoDate, 0);
+    return StampAsDateTime(*node->FNodes.Items(0), timeOnlyWhenNoDate);
+}
+
+TDateTime TXMLNode::StampAsDateTime(const TXMLNode& stamp, bool timeOnlyWhenNoDate) {
+    return Combine(ReadStamp(&stamp), timeOnlyWhenNoDate, 0);
 }
 
 TDateTime TXMLNode::SubNodeAsTime(const TXMLNode* node) {

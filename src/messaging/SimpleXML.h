@@ -228,6 +228,8 @@ public:
     // timeOnlyWhenNoDate, a child whose date parts are all 0 gives the time of
     // day alone; otherwise such a child is an invalid date and gives 0.
     static TDateTime SubNodeAsDateTime(const TXMLNode* node, bool timeOnlyWhenNoDate);
+    // The same of that child itself.
+    static TDateTime StampAsDateTime(const TXMLNode& stamp, bool timeOnlyWhenNoDate);
     static TDateTime SubNodeAsTime(const TXMLNode* node);
 
 private:

@@ -164,7 +164,8 @@ void TDeskSession::TImpl::LoadPending() {
     UpdateWarning();
 }
 
-void TDeskSession::TImpl::LoadFrom(const TRZMCXml& reply, const QString& server, quint64 request) {
+void TDeskSession::TImpl::LoadFrom(const TSnapshotRecords& reply, const QString& server,
+                                  quint64 request) {
     View.BeginLoad();
     // A load's own saves (partner order) copy the snapshot: nothing of this
     // desk's that a later snapshot would lack.
@@ -256,6 +257,28 @@ void TDeskSession::TImpl::ApplyPending(const QString& server, const QString& cod
 
 bool TDeskSession::TImpl::RunExchange(const TRZMCEndpoint& to, const TRZMCXml& request,
                                       TRZMCXml& reply, TSendOutcome& outcome) {
+    return RunExchange(
+        [&](TSendOutcome& out, TExchangeControl& control) {
+            return Base->SendXml(to, request, reply, &out, &control);
+        },
+        outcome);
+}
+
+bool TDeskSession::TImpl::RunExchange(const TRZMCEndpoint& to, const TRZMCXml& request,
+                                      TSnapshotRecords& records, TSendOutcome& outcome) {
+    const QChar separator = request.LocalFormatSettings().DecimalSeparator;
+    return RunExchange(
+        [&](TSendOutcome& out, TExchangeControl& control) {
+            return Base->SendXml(
+                to, request,
+                [&records, separator](QByteArrayView xml) { return records.Read(xml, separator); },
+                &out, &control);
+        },
+        outcome);
+}
+
+bool TDeskSession::TImpl::RunExchange(
+    const std::function<bool(TSendOutcome&, TExchangeControl&)>& send, TSendOutcome& outcome) {
     TExchangeControl control;
     // Progress comes from the exchanging thread; it reaches the view through
     // the event loop below, and only while this exchange is the one running.
@@ -276,7 +299,7 @@ bool TDeskSession::TImpl::RunExchange(const TRZMCEndpoint& to, const TRZMCXml& r
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread()) {
         std::unique_ptr<QThread> worker(
-            QThread::create([&] { ok = Base->SendXml(to, request, reply, &outcome, &control); }));
+            QThread::create([&] { ok = send(outcome, control); }));
         QEventLoop loop;
         QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
         worker->start();
@@ -288,7 +311,7 @@ bool TDeskSession::TImpl::RunExchange(const TRZMCEndpoint& to, const TRZMCXml& r
             worker->wait();
         }
     } else {
-        ok = Base->SendXml(to, request, reply, &outcome, &control);
+        ok = send(outcome, control);
     }
     Exchange = nullptr;
     View.ExchangeFinished();
@@ -467,7 +490,7 @@ bool TDeskSession::RefreshTournament() {
     const TRZMCEndpoint to{server, d->Ports.ServerPort, d->Base->Password(),
                            d->Base->TournamentCode()};
     const TRZMCXml request(QStringLiteral("SENDTOURNAMENTINFO"), to.Password, to.TournamentCode);
-    auto reply = std::make_shared<TRZMCXml>();
+    auto reply = std::make_shared<TSnapshotRecords>();
     const quint64 number = ++d->RequestCount;
     // A background fetch under way is older than this refresh.
     if (d->FetchControl)
@@ -499,11 +522,15 @@ bool TDeskSession::RefreshTournament() {
 }
 
 void TDeskSession::LoadTournament(const TRZMCXml& reply) {
+    LoadTournament(TSnapshotRecords::FromReply(reply));
+}
+
+void TDeskSession::LoadTournament(const TSnapshotRecords& snapshot) {
     // No copy of this reply is made: the next background update compares
     // with the window's tournament itself.
     d->Dispose(std::move(d->LoadedCopy));
     d->LoadedCopyRequest = 0;
-    d->LoadFrom(reply, d->CurrentServer(), d->RequestCount);
+    d->LoadFrom(snapshot, d->CurrentServer(), d->RequestCount);
 }
 
 void TDeskSession::Retry() {

@@ -16,6 +16,7 @@ class TMatchList;
 class TMCSendThread;
 class TRZMCBase;
 class TRZMCXml;
+class TSnapshotRecords;
 class TSubMatch;
 class TTournament;
 
@@ -222,6 +223,8 @@ public:
     // reply (for RefreshTournament, tests and benchmarks). A reply without
     // "Result" or "Tournament" leaves the tournament empty and logs it.
     void LoadTournament(const TRZMCXml& reply);
+    // The same from a reply read as a stream (TSnapshotRecords::Read).
+    void LoadTournament(const TSnapshotRecords& snapshot);
 
     // "Retry" on the warning bar: the paused sender tries again within about
     // 20 ms, and refused entries already reported no longer hold the bar.

@@ -23,7 +23,7 @@ QPair<int, int> Key(TUpdateKind kind, int id) {
 }
 
 // A tournament of its own built from a reply, on any thread.
-std::unique_ptr<TTournament> CopyOf(const TRZMCXml& reply) {
+std::unique_ptr<TTournament> CopyOf(const TSnapshotRecords& reply) {
     auto copy = std::make_unique<TTournament>();
     copy->InitSport(0, ttRacquetLeague);
     copy->InitTournamentInformations();
@@ -41,11 +41,15 @@ std::unique_ptr<TTournament> CopyOf(const TRZMCXml& reply) {
 void FetchSnapshot(TFetchedSnapshot& f, TRZMCBase& base, TMCSendThread& sender,
                    const TRZMCEndpoint& to, TExchangeControl& control, TTournament* loaded) {
     const TRZMCXml request(QStringLiteral("SENDTOURNAMENTINFO"), to.Password, to.TournamentCode);
-    auto reply = std::make_unique<TRZMCXml>();
+    auto reply = std::make_unique<TSnapshotRecords>();
+    const QChar separator = request.LocalFormatSettings().DecimalSeparator;
     TSendOutcome outcome;
     QElapsedTimer clock;
     clock.start();
-    f.Ok = base.SendXml(to, request, *reply, &outcome, &control);
+    f.Ok = base.SendXml(
+        to, request,
+        [&reply, separator](QByteArrayView xml) { return reply->Read(xml, separator); },
+        &outcome, &control);
     f.Times.ExchangeMs = clock.elapsed();
     if (!f.Ok) {
         f.Failure = outcome.Failure == TSendFailure::Cancelled ? QString() : outcome.Describe(to);
@@ -188,7 +192,8 @@ void TDeskSession::TImpl::Dispose(std::shared_ptr<void> leftover) {
     Pool.start([leftover = std::move(leftover)]() mutable { leftover.reset(); });
 }
 
-void TDeskSession::TImpl::BuildLoadedCopy(std::shared_ptr<TRZMCXml> reply, quint64 request) {
+void TDeskSession::TImpl::BuildLoadedCopy(std::shared_ptr<const TSnapshotRecords> reply,
+                                          quint64 request) {
     Dispose(std::move(LoadedCopy));
     LoadedCopyRequest = 0;
     if (Stopped)

@@ -7,6 +7,7 @@
 #include "sync/Outbox.h"
 #include "sync/PlannerChanges.h"
 #include "sync/SenderLog.h"
+#include "sync/SnapshotRecords.h"
 #include "sync/mc_Data.h"
 
 #include <QHash>
@@ -26,7 +27,7 @@ struct TFetchedSnapshot {
     bool Ok = false;
     QString Failure;
     QString Server;
-    std::unique_ptr<TRZMCXml> Reply;
+    std::unique_ptr<TSnapshotRecords> Reply;
     std::unique_ptr<TTournament> Copy;
     // LocalSerial when it was requested, and the request's own number.
     quint64 Serial = 0;
@@ -51,11 +52,16 @@ struct TDeskSession::TImpl {
     void InstallEvents();
     void LoadPending();
     // `request`: the number of the request whose reply this is.
-    void LoadFrom(const TRZMCXml& reply, const QString& server, quint64 request);
+    void LoadFrom(const TSnapshotRecords& reply, const QString& server, quint64 request);
     void ApplyPending(const QString& server, const QString& code);
     // Runs one login or refresh exchange on a thread of its own while this
     // thread waits in a local event loop (see TDeskSessionView::ExchangeStarted).
     bool RunExchange(const TRZMCEndpoint& to, const TRZMCXml& request, TRZMCXml& reply,
+                     TSendOutcome& outcome);
+    // The same for a snapshot, read from the reply's stream into `records`.
+    bool RunExchange(const TRZMCEndpoint& to, const TRZMCXml& request,
+                     TSnapshotRecords& records, TSendOutcome& outcome);
+    bool RunExchange(const std::function<bool(TSendOutcome&, TExchangeControl&)>& send,
                      TSendOutcome& outcome);
     // The sender delivers to `server`: take the login's password and resume
     // it when it paused after failures.
@@ -86,7 +92,7 @@ struct TDeskSession::TImpl {
     // After a refresh's load: a copy of the tournament built from its reply
     // on the pool's thread, so the next background update finds what
     // changed there (and the reply's tree is freed there too).
-    void BuildLoadedCopy(std::shared_ptr<TRZMCXml> reply, quint64 request);
+    void BuildLoadedCopy(std::shared_ptr<const TSnapshotRecords> reply, quint64 request);
     void StopFollowing();
 
     TDeskSessionView& View;

@@ -45,13 +45,7 @@ void TSnapshotReader::ApplySport(int sport) {
 }
 
 void TSnapshotReader::Settings() {
-    const TXMLNode* group = Group(u"Settings");
-    if (!group)
-        return;
-    static constexpr QStringView kNames[] = {u"ID", u"Value"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    Each(TSnapshotGroup::Settings, [&](const TSnapshotRow& s) {
         const int id = s.Int(0);
         switch (id) {
         case 1000:
@@ -176,88 +170,14 @@ void TSnapshotReader::Settings() {
         default:
             break;
         }
-    }
+    });
 }
 
-namespace M {
-enum {
-    ID,
-    DrawID,
-    PlanningID,
-    EntryID,
-    LinkID,
-    DisplayOrder,
-    MatchNr,
-    Round,
-    RoundName,
-    PlannedTime,
-    ReverseHomeAway,
-    CourtID,
-    LocationID,
-    Winner,
-    ScoreSheetPrinted,
-    Official1ID,
-    Official2ID,
-    Duration,
-    ScoreStatus,
-    Status,
-    Note,
-    Highlight,
-    StartTime,
-    Ranking,
-    From1,
-    From2,
-    Team1PenaltyPoints,
-    Team2PenaltyPoints,
-    Team1PenaltyPointsRubbers,
-    Team2PenaltyPointsRubbers,
-    ShootOutWinner,
-    NoteTimeStamp,
-    MatchFormPrinted
-};
-constexpr QStringView kNames[] = {u"ID",
-                                  u"DrawID",
-                                  u"PlanningID",
-                                  u"EntryID",
-                                  u"LinkID",
-                                  u"DisplayOrder",
-                                  u"MatchNr",
-                                  u"Round",
-                                  u"RoundName",
-                                  u"PlannedTime",
-                                  u"ReverseHomeAway",
-                                  u"CourtID",
-                                  u"LocationID",
-                                  u"Winner",
-                                  u"ScoreSheetPrinted",
-                                  u"Official1ID",
-                                  u"Official2ID",
-                                  u"Duration",
-                                  u"ScoreStatus",
-                                  u"Status",
-                                  u"Note",
-                                  u"Highlight",
-                                  u"StartTime",
-                                  u"Ranking",
-                                  u"From1",
-                                  u"From2",
-                                  u"Team1PenaltyPoints",
-                                  u"Team2PenaltyPoints",
-                                  u"Team1PenaltyPointsRubbers",
-                                  u"Team2PenaltyPointsRubbers",
-                                  u"ShootOutWinner",
-                                  u"NoteTimeStamp",
-                                  u"MatchFormPrinted"};
-} // namespace M
+namespace M = MatchField;
 
 void TSnapshotReader::Matches() {
-    const TXMLNode* group = Group(u"Matches");
-    if (!group)
-        return;
-    TSnapshotItems s(M::kNames);
     TScore score;
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    Each(TSnapshotGroup::Matches, [&](const TSnapshotRow& s) {
         TMatch* m = T.Matches().Add();
         m->SetID(s.Int(M::ID));
         m->SetDraw(T.Draws().ItemByID(s.Int(M::DrawID)));
@@ -295,62 +215,14 @@ void TSnapshotReader::Matches() {
             m->AddRankingStats()->SetManualRanking(s.Int(M::Ranking));
         Scores(s.Sets(), false, score);
         m->SetScoreArray(score);
-    }
+    });
 }
 
-namespace R {
-enum {
-    ID,
-    TeamMatchID,
-    Team1Player1ID,
-    Team1Player2ID,
-    Team2Player1ID,
-    Team2Player2ID,
-    Winner,
-    ScoreStatus,
-    Duration,
-    Shuttles,
-    MatchTypeID,
-    MatchTypeNo,
-    MatchOrder,
-    ScoreSheetPrinted,
-    CourtID,
-    StartTime,
-    Official1ID,
-    Official2ID,
-    Team1Player3ID,
-    Team2Player3ID
-};
-constexpr QStringView kNames[] = {u"ID",
-                                  u"TeamMatchID",
-                                  u"Team1Player1ID",
-                                  u"Team1Player2ID",
-                                  u"Team2Player1ID",
-                                  u"Team2Player2ID",
-                                  u"Winner",
-                                  u"ScoreStatus",
-                                  u"Duration",
-                                  u"Shuttles",
-                                  u"MatchTypeID",
-                                  u"MatchTypeNo",
-                                  u"MatchOrder",
-                                  u"ScoreSheetPrinted",
-                                  u"CourtID",
-                                  u"StartTime",
-                                  u"Official1ID",
-                                  u"Official2ID",
-                                  u"Team1Player3ID",
-                                  u"Team2Player3ID"};
-} // namespace R
+namespace R = RubberField;
 
 void TSnapshotReader::SubMatches() {
-    const TXMLNode* group = Group(u"PlayerMatches");
-    if (!group)
-        return;
-    TSnapshotItems s(R::kNames);
     TScore score;
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    Each(TSnapshotGroup::PlayerMatches, [&](const TSnapshotRow& s) {
         TSubMatch* r = T.SubMatches().Add();
         r->SetID(s.Int(R::ID));
         r->SetMatch(T.Matches().ItemByID(s.Int(R::TeamMatchID)));
@@ -379,7 +251,7 @@ void TSnapshotReader::SubMatches() {
                            T.Players().ItemByID(s.Int(R::Team2Player2ID)),
                            T.Players().ItemByID(s.Int(R::Team2Player3ID)));
         r->EndUpdatePlayers();
-    }
+    });
 }
 
 // Whether `target` is `from` or one of its sources, however deep. Sources
@@ -410,8 +282,7 @@ bool TSnapshotReader::ReachesMatch(const TMatch* from, const TMatch* target) {
 }
 
 void TSnapshotReader::Sources() {
-    const TXMLNode* group = Group(u"Matches");
-    if (!group)
+    if (!R.Table(TSnapshotGroup::Matches))
         return;
     // The first node of each draw and planning in collection order, as a
     // search of the draw's own list would find it.
@@ -423,15 +294,12 @@ void TSnapshotReader::Sources() {
                 byPlanning.insert(key, m);
         }
     }
-    static constexpr QStringView kNames[] = {u"ID", u"From1", u"From2"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
-        TMatch* m = T.Matches().ItemByID(s.Int(0));
+    Each(TSnapshotGroup::Matches, [&](const TSnapshotRow& s) {
+        TMatch* m = T.Matches().ItemByID(s.Int(M::ID));
         if (!m || !m->Draw())
-            continue;
+            return;
         for (int side = 1; side <= 2; ++side) {
-            const int planning = s.Int(side);
+            const int planning = s.Int(side == 1 ? M::From1 : M::From2);
             TMatch* source = planning > 0
                                  ? byPlanning.value(QPair<int, int>(m->Draw()->ID(), planning))
                                  : nullptr;
@@ -449,20 +317,14 @@ void TSnapshotReader::Sources() {
             else
                 m->SetSource2(source);
         }
-    }
+    });
 }
 
 void TSnapshotReader::CourtSubMatches() {
-    const TXMLNode* group = Group(u"Courts");
-    if (!group)
-        return;
-    static constexpr QStringView kNames[] = {u"ID", u"SubMatchID"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    Each(TSnapshotGroup::Courts, [&](const TSnapshotRow& s) {
         if (TCourt* c = T.Courts().ItemByID(s.Int(0)))
-            c->SetSubMatch(T.SubMatches().ItemByID(s.Int(1)));
-    }
+            c->SetSubMatch(T.SubMatches().ItemByID(s.Int(3)));
+    });
 }
 
 void TSnapshotReader::Run() {
@@ -475,14 +337,12 @@ void TSnapshotReader::Run() {
     if (H.OnCleared)
         H.OnCleared();
 
-    const TXMLNode* result = X.XmlRoot() ? X.GetGroup(X.XmlRoot(), u"Result") : nullptr;
-    FTournament = result ? X.GetGroup(result, u"Tournament") : nullptr;
-    if (!result)
+    if (!R.HasResult())
         Log(QStringLiteral("Snapshot: the reply has no \"Result\" group; the tournament is empty"));
-    else if (!FTournament)
+    else if (!R.HasTournament())
         Log(QStringLiteral("Snapshot: the reply has no \"Tournament\" group; the tournament is "
                            "empty"));
-    if (FTournament) {
+    if (R.HasTournament()) {
         Settings();
         Days();
         ScoringFormats();
@@ -522,8 +382,13 @@ void TSnapshotReader::Run() {
                     .arg(it.key()));
 }
 
+void TSnapshotLoader::Load(TTournament& tournament, const TSnapshotRecords& snapshot,
+                           const THooks& hooks) {
+    TSnapshotReader(tournament, snapshot, hooks).Run();
+}
+
 void TSnapshotLoader::Load(TTournament& tournament, const TRZMCXml& reply, const THooks& hooks) {
-    TSnapshotReader(tournament, reply, hooks).Run();
+    Load(tournament, TSnapshotRecords::FromReply(reply), hooks);
 }
 
 int TSnapshotLoader::Setting1005() {

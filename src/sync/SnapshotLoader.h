@@ -5,6 +5,7 @@
 #include <functional>
 
 class TRZMCXml;
+class TSnapshotRecords;
 class TTournament;
 
 // Rebuilds the tournament from the snapshot in a "SENDTOURNAMENTINFO" reply
@@ -35,9 +36,12 @@ public:
         std::function<void(const QString& line)> OnLog;
     };
 
-    // Clears `tournament` and loads `reply` into it. The location and court
+    // Clears `tournament` and loads the snapshot into it. The location and court
     // filters survive by ID. Without "Result" or "Tournament" the tournament
     // stays empty (and classified) and the load is logged.
+    static void Load(TTournament& tournament, const TSnapshotRecords& snapshot,
+                     const THooks& hooks);
+    // The same for a reply already parsed.
     static void Load(TTournament& tournament, const TRZMCXml& reply, const THooks& hooks);
 
     // Settings 1005 and 1006 of the last load; nothing reads them.

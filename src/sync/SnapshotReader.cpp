@@ -6,30 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-void TSnapshotItems::Read(const TXMLNode* element) {
-    std::fill(FSlots.begin(), FSlots.end(), nullptr);
-    FSets = nullptr;
-    for (const TXMLNode* child : element->Nodes()) {
-        const TXMLAttribute* id = child->FindAttribute(u"ID");
-        if (!id)
-            continue;
-        const QStringView name = id->Value();
-        if (child->Name().compare(u"ITEM", Qt::CaseInsensitive) == 0) {
-            for (size_t i = 0; i < FNames.size(); ++i) {
-                if (FNames[i].size() == name.size() &&
-                    FNames[i].compare(name, Qt::CaseInsensitive) == 0) {
-                    if (!FSlots[i])
-                        FSlots[i] = child;
-                    break;
-                }
-            }
-        } else if (!FSets && child->Name().compare(u"GROUP", Qt::CaseInsensitive) == 0 &&
-                   name.compare(u"Sets", Qt::CaseInsensitive) == 0) {
-            FSets = child;
-        }
-    }
-}
-
 void TSnapshotReader::Problem(const QString& kind, const QString& line) {
     if (++FProblems[kind] <= MaxLoggedPerKind)
         Log(line);
@@ -56,17 +32,12 @@ TCountry* TSnapshotReader::Country(const QString& code) {
     return c;
 }
 
-void TSnapshotReader::Scores(const TXMLNode* sets, bool withTiebreak, TScore& score) {
+void TSnapshotReader::Scores(std::span<const TSnapshotSet> sets, bool withTiebreak,
+                             TScore& score) {
     score.Clear();
-    if (!sets)
-        return;
-    static constexpr QStringView kNames[] = {u"T1", u"T2", u"TB"};
-    TSnapshotItems items(kNames);
     int setNr = 0;
-    for (const TXMLNode* set : sets->Nodes()) {
-        if (++setNr > TScore::MaxSets)
-            break;
-        items.Read(set);
+    for (const TSnapshotSet& set : sets) {
+        ++setNr;
         // The planner's bound: beyond it a value is a fault, and sums of
         // points over sets and rubbers could overflow.
         const auto bounded = [this](int value, int none) {
@@ -80,18 +51,17 @@ void TSnapshotReader::Scores(const TXMLNode* sets, bool withTiebreak, TScore& sc
                         .arg(none == 0 ? 0 : -1));
             return none == 0 ? 0 : -1;
         };
-        score.Set(setNr, TScore::Side1, bounded(items.Int(0), 0));
-        score.Set(setNr, TScore::Side2, bounded(items.Int(1), 0));
+        score.Set(setNr, TScore::Side1, bounded(set.T1, 0));
+        score.Set(setNr, TScore::Side2, bounded(set.T2, 0));
         if (withTiebreak)
-            score.Set(setNr, TScore::Tiebreak, bounded(TXMLNode::TextAsInteger(items[2], -1), -1));
+            score.Set(setNr, TScore::Tiebreak, bounded(set.TB, -1));
     }
 }
 
 // --- entity groups in reference order ----------------------------------------
 
 void TSnapshotReader::Days() {
-    static constexpr QStringView kNames[] = {u"ID", u"Date"};
-    EachItem(u"Tournamentdays", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Days, [&](const TSnapshotRow& s) {
         TTournamentDay* d = T.TournamentDays().Add();
         d->SetID(s.Int(0));
         d->SetDate(s.Date(1));
@@ -99,9 +69,7 @@ void TSnapshotReader::Days() {
 }
 
 void TSnapshotReader::ScoringFormats() {
-    static constexpr QStringView kNames[] = {u"ID",          u"Name",  u"NumSets",  u"SetType",
-                                             u"LastSetType", u"Score", u"IsDefault"};
-    EachItem(u"ScoringFormats", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::ScoringFormats, [&](const TSnapshotRow& s) {
         TScoringFormat* f = T.ScoringFormats().Add();
         f->SetID(s.Int(0));
         f->SetName(s.Str(1));
@@ -114,8 +82,7 @@ void TSnapshotReader::ScoringFormats() {
 }
 
 void TSnapshotReader::LeagueScoringFormats() {
-    static constexpr QStringView kNames[] = {u"ID", u"Name", u"IsDefault"};
-    EachItem(u"LeagueScoringFormats", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::LeagueScoringFormats, [&](const TSnapshotRow& s) {
         TLeagueScoringFormat* f = T.LeagueScoringFormats().Add();
         f->SetID(s.Int(0));
         f->SetName(s.Str(1));
@@ -124,9 +91,7 @@ void TSnapshotReader::LeagueScoringFormats() {
 }
 
 void TSnapshotReader::LeagueScoringFormatItems() {
-    static constexpr QStringView kNames[] = {u"ID", u"LeagueScoringFormatID", u"ScoringFormatID",
-                                             u"MatchTypeID"};
-    EachItem(u"LeagueScoringFormatItems", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::LeagueScoringFormatItems, [&](const TSnapshotRow& s) {
         TLeagueScoringFormatItem* i = T.LeagueScoringFormatItems().Add();
         i->SetID(s.Int(0));
         i->SetLeagueScoringFormat(T.LeagueScoringFormats().ItemByID(s.Int(1)));
@@ -136,8 +101,7 @@ void TSnapshotReader::LeagueScoringFormatItems() {
 }
 
 void TSnapshotReader::Locations() {
-    static constexpr QStringView kNames[] = {u"ID", u"Name"};
-    EachItem(u"Locations", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Locations, [&](const TSnapshotRow& s) {
         TLocation* l = T.Locations().Add();
         l->SetID(s.Int(0));
         l->SetName(s.Str(1));
@@ -145,8 +109,7 @@ void TSnapshotReader::Locations() {
 }
 
 void TSnapshotReader::Courts() {
-    static constexpr QStringView kNames[] = {u"ID", u"Name", u"LocationID"};
-    EachItem(u"Courts", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Courts, [&](const TSnapshotRow& s) {
         TCourt* c = T.Courts().Add();
         c->SetID(s.Int(0));
         c->SetName(s.Str(1));
@@ -155,8 +118,7 @@ void TSnapshotReader::Courts() {
 }
 
 void TSnapshotReader::Officials() {
-    static constexpr QStringView kNames[] = {u"ID", u"Name", u"FirstName", u"Country"};
-    EachItem(u"Officials", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Officials, [&](const TSnapshotRow& s) {
         TOfficial* o = T.Officials().Add();
         o->SetID(s.Int(0));
         o->SetName(s.Str(1));
@@ -166,8 +128,7 @@ void TSnapshotReader::Officials() {
 }
 
 void TSnapshotReader::Leagues() {
-    static constexpr QStringView kNames[] = {u"ID", u"Name"};
-    EachItem(u"Leagues", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Leagues, [&](const TSnapshotRow& s) {
         TLeague* l = T.Leagues().Add();
         l->SetID(s.Int(0));
         l->SetName(s.Str(1));
@@ -175,21 +136,13 @@ void TSnapshotReader::Leagues() {
 }
 
 void TSnapshotReader::Events() {
-    static constexpr QStringView kNames[] = {u"ID",
-                                             u"Name",
-                                             u"GameTypeID",
-                                             u"GenderID",
-                                             u"Fee",
-                                             u"LeagueID",
-                                             u"LeagueScoringFormatID",
-                                             u"LeaguePlayFormat"};
-    EachItem(u"Events", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Events, [&](const TSnapshotRow& s) {
         TEvent* e = T.Events().Add();
         e->SetID(s.Int(0));
         e->SetName(s.Str(1));
         e->SetEventType(s.Int(2));
         e->SetGender(s.Int(3));
-        e->SetFee(Money(s.Float(4, FS), QStringLiteral("the fee of event %1").arg(e->ID())));
+        e->SetFee(Money(s.Float(4), QStringLiteral("the fee of event %1").arg(e->ID())));
         e->SetLeague(T.Leagues().ItemByID(s.Int(5)));
         e->SetLeagueScoringFormat(T.LeagueScoringFormats().ItemByID(s.Int(6)));
         e->SetLeaguePlayFormat(s.Int(7));
@@ -197,10 +150,7 @@ void TSnapshotReader::Events() {
 }
 
 void TSnapshotReader::Stages() {
-    static constexpr QStringView kNames[] = {
-        u"ID",           u"Name",          u"EventID",          u"StageType",
-        u"DisplayOrder", u"ScoringFormat", u"ScoringFormatCons"};
-    EachItem(u"Stages", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Stages, [&](const TSnapshotRow& s) {
         TStage* st = T.Stages().Add();
         st->SetID(s.Int(0));
         st->SetName(s.Str(1));
@@ -213,22 +163,7 @@ void TSnapshotReader::Stages() {
 }
 
 void TSnapshotReader::Draws() {
-    static constexpr QStringView kNames[] = {u"ID",
-                                             u"Name",
-                                             u"EventID",
-                                             u"DrawTypeID",
-                                             u"DrawSize",
-                                             u"DrawEndSize",
-                                             u"StageID",
-                                             u"ConsolationTypeID",
-                                             u"LastFeedInRound",
-                                             u"PlayOffSize",
-                                             u"Position",
-                                             u"ConsolationPlayOffSize",
-                                             u"DisplayOrder",
-                                             u"LocationID",
-                                             u"CourtID"};
-    EachItem(u"Draws", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Draws, [&](const TSnapshotRow& s) {
         TDraw* d = T.Draws().Add();
         d->SetID(s.Int(0));
         d->SetName(s.Str(1));
@@ -249,8 +184,7 @@ void TSnapshotReader::Draws() {
 }
 
 void TSnapshotReader::Teams() {
-    static constexpr QStringView kNames[] = {u"ID", u"MemberID", u"Name", u"Country"};
-    EachItem(u"Teams", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Teams, [&](const TSnapshotRow& s) {
         TPlayer* p = T.Teams().Add();
         p->SetPlayerType(TPlayer::ptTeam);
         p->SetID(s.Int(0));
@@ -261,9 +195,7 @@ void TSnapshotReader::Teams() {
 }
 
 void TSnapshotReader::Players() {
-    static constexpr QStringView kNames[] = {u"ID",       u"MemberID", u"Lastname", u"Firstname",
-                                             u"GenderID", u"Country",  u"BackNr"};
-    EachItem(u"Players", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Players, [&](const TSnapshotRow& s) {
         TPlayer* p = T.Players().Add();
         p->SetPlayerType(TPlayer::ptPlayer);
         p->SetID(s.Int(0));
@@ -277,34 +209,26 @@ void TSnapshotReader::Players() {
 }
 
 void TSnapshotReader::TeamPlayers() {
-    const TXMLNode* group = Group(u"TeamPlayers");
-    if (!group)
-        return;
-    static constexpr QStringView kNames[] = {u"PlayerID", u"TeamID", u"Role", u"PlayerOrder"};
-    TSnapshotItems s(kNames);
-    for (const TXMLNode* child : group->Nodes()) {
-        s.Read(child);
+    Each(TSnapshotGroup::TeamPlayers, [&](const TSnapshotRow& s) {
         TPlayer* player = T.Players().ItemByID(s.Int(0));
         TPlayer* team = T.Teams().ItemByID(s.Int(1));
         if (!player || !team)
-            continue;
+            return;
         TTeamPlayer* tp = T.TeamPlayers().Add();
         tp->SetPlayer(player);
         tp->SetTeam(team);
         tp->SetRole(s.Int(2));
         tp->SetPlayerOrder(s.Int(3));
-    }
+    });
 }
 
 void TSnapshotReader::Payments() {
-    static constexpr QStringView kNames[] = {u"ID",          u"PlayerID",    u"Amount",
-                                             u"PaymentDate", u"PaymentType", u"Code"};
-    EachItem(u"Payments", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Payments, [&](const TSnapshotRow& s) {
         TPayment* p = T.Payments().Add();
         p->SetID(s.Int(0));
         p->SetPlayer(T.Players().ItemByID(s.Int(1)));
         p->SetAmount(
-            Money(s.Float(2, FS), QStringLiteral("the amount of payment %1").arg(p->ID())));
+            Money(s.Float(2), QStringLiteral("the amount of payment %1").arg(p->ID())));
         p->SetPaymentDate(s.Date(3));
         p->SetPaymentType(s.Int(4));
         p->SetCode(s.Str(5));
@@ -312,8 +236,7 @@ void TSnapshotReader::Payments() {
 }
 
 void TSnapshotReader::Entries() {
-    static constexpr QStringView kNames[] = {u"ID", u"EventID", u"Player1ID"};
-    EachItem(u"Entries", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Entries, [&](const TSnapshotRow& s) {
         TEntry* e = T.Entries().Add();
         e->SetID(s.Int(0));
         e->SetEvent(T.Events().ItemByID(s.Int(1)));
@@ -323,9 +246,7 @@ void TSnapshotReader::Entries() {
 }
 
 void TSnapshotReader::StageEntries() {
-    static constexpr QStringView kNames[] = {u"ID",    u"EntryID", u"StageID", u"Seed1",
-                                             u"Seed2", u"SeedTB",  u"Status"};
-    EachItem(u"StageEntries", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::StageEntries, [&](const TSnapshotRow& s) {
         TStageEntry* e = T.StageEntries().Add();
         e->SetID(s.Int(0));
         e->SetEntry(T.Entries().ItemByID(s.Int(1)));
@@ -338,8 +259,7 @@ void TSnapshotReader::StageEntries() {
 }
 
 void TSnapshotReader::Links() {
-    static constexpr QStringView kNames[] = {u"ID", u"Name", u"DrawID", u"Position"};
-    EachItem(u"Links", kNames, [&](const TSnapshotItems& s, const TXMLNode*) {
+    Each(TSnapshotGroup::Links, [&](const TSnapshotRow& s) {
         TLink* l = T.Links().Add();
         l->SetID(s.Int(0));
         l->SetName(s.Str(1));

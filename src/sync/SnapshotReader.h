@@ -1,14 +1,12 @@
 #pragma once
 
-#include "messaging/RZMCXml.h"
 #include "sync/SnapshotLoader.h"
+#include "sync/SnapshotRecords.h"
 
 #include <QHash>
 #include <QString>
-#include <QStringView>
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 class TCountry;
@@ -16,55 +14,26 @@ class TMatch;
 class TScore;
 class TTournament;
 
-// One pass over an element's children finds every wanted ITEM (the first of
-// each name, names compared in any ASCII case) and its "Sets" group; looking
-// each item up on its own would walk the children once per item.
-class TSnapshotItems {
-public:
-    TSnapshotItems(std::span<const QStringView> names) : FNames(names), FSlots(names.size()) {}
-
-    void Read(const TXMLNode* element);
-
-    const TXMLNode* operator[](int i) const { return FSlots[size_t(i)]; }
-    int Int(int i) const { return TXMLNode::TextAsInteger(FSlots[size_t(i)], 0); }
-    bool Bool(int i) const { return TXMLNode::TextAsBoolean(FSlots[size_t(i)], false); }
-    QString Str(int i) const { return FSlots[size_t(i)] ? FSlots[size_t(i)]->Text() : QString(); }
-    TDateTime Date(int i) const { return TXMLNode::SubNodeAsDateTime(FSlots[size_t(i)], true); }
-    double Float(int i, const TFormatSettings& fs) const {
-        return TXMLNode::TextAsFloat(FSlots[size_t(i)], fs);
-    }
-    const TXMLNode* Sets() const { return FSets; }
-
-private:
-    std::span<const QStringView> FNames;
-    std::vector<const TXMLNode*> FSlots;
-    const TXMLNode* FSets = nullptr;
-};
-
 // Reads one snapshot into a cleared tournament; TSnapshotLoader::Load is
 // its only user. The simple entity groups live in SnapshotReader.cpp, the
 // settings, team matches, rubbers and the later passes in SnapshotLoader.cpp.
 class TSnapshotReader {
 public:
-    TSnapshotReader(TTournament& t, const TRZMCXml& x, const TSnapshotLoader::THooks& hooks)
-        : T(t), X(x), H(hooks), FS(x.LocalFormatSettings()) {}
+    TSnapshotReader(TTournament& t, const TSnapshotRecords& records,
+                    const TSnapshotLoader::THooks& hooks)
+        : T(t), R(records), H(hooks) {}
 
     void Run();
 
 private:
-    const TXMLNode* Group(QStringView name) const { return X.GetGroup(FTournament, name); }
-    // Calls read(items, element) for every element of a group, its items
-    // looked up by the given names; a missing group reads nothing.
-    template <class F>
-    void EachItem(QStringView group, std::span<const QStringView> names, F&& read) {
-        const TXMLNode* g = Group(group);
-        if (!g)
+    // Calls read(row) for every element of a group; a missing group reads
+    // nothing.
+    template <class F> void Each(TSnapshotGroup group, F&& read) {
+        const TSnapshotTable* table = R.Table(group);
+        if (!table)
             return;
-        TSnapshotItems s(names);
-        for (const TXMLNode* child : g->Nodes()) {
-            s.Read(child);
-            read(s, child);
-        }
+        for (int row = 0; row < table->Count(); ++row)
+            read(TSnapshotRow(*table, row));
     }
     void Log(const QString& line) const {
         if (H.OnLog)
@@ -79,7 +48,7 @@ private:
     // Set scores beyond 0..MaxScore (tie-breaks -1..MaxScore) are read as
     // none and logged.
     static constexpr int MaxScore = 9999;
-    void Scores(const TXMLNode* sets, bool withTiebreak, TScore& score);
+    void Scores(std::span<const TSnapshotSet> sets, bool withTiebreak, TScore& score);
 
     void Settings();
     void ApplySport(int sport);
@@ -108,10 +77,8 @@ private:
     bool ReachesMatch(const TMatch* from, const TMatch* target);
 
     TTournament& T;
-    const TRZMCXml& X;
+    const TSnapshotRecords& R;
     const TSnapshotLoader::THooks& H;
-    const TFormatSettings FS;
-    const TXMLNode* FTournament = nullptr;
     QHash<QString, TCountry*> FCountries;
     QHash<QString, int> FProblems;
     std::vector<const TMatch*> FStack;
