@@ -1,24 +1,31 @@
 // The wire path: our gzip members against bare zlib on the same snapshot
 // bytes, and a whole SendXml round trip of the large snapshot on loopback.
 //
-//   bench_transport                          everything, then the ratios
+//   bench_transport                          everything, 5 rounds, then the ratios
+//   bench_transport --benchmark_filter=Medium
 //   bench_transport --benchmark_filter=RoundTrip
 //
-// Compress and decompress run ours and zlib's in turns and compare the
-// fastest CPU time of each (the machines this runs on are shared: separate
-// benchmarks there gave 1.02 and 1.35 for the same code). The yardsticks are
-// what a bare zlib caller would write: level 6 raw deflate into a buffer of
-// deflateBound, and inflate into a buffer of the known size followed by the
-// CRC check.
+// Compress and decompress run ours and zlib's in turns within one run: every
+// round runs each side once, the two taking turns at going first, and the
+// figure of a side is its median CPU time over the rounds (the machines this
+// runs on are shared: separate benchmarks there gave 1.02 and 1.35 for the
+// same code). Five rounds by default, so two disturbed rounds move no
+// median. Every input (the snapshot text, its gzip member and the bare
+// deflate stream with its CRC) is made before the first timed run. The
+// yardsticks are what a bare zlib caller would write: level 6 raw deflate
+// into a buffer of deflateBound, and inflate into a buffer of the known size
+// followed by the CRC check.
 //
 // The round trip is wall time: the planner side (a thread of this process)
 // compresses the snapshot for every request, the desk receives, inflates,
-// parses and copies the reply into AReturnData. peak_MiB is how far the
-// process's resident high-water mark rose above its size before the first
-// round trip (both sides count, the snapshot text the planner holds does
-// not); run it alone for a figure not lowered by memory earlier benchmarks
-// left with the allocator.
+// parses and copies the reply into AReturnData; three repetitions, median.
+// peak_MiB is how far the process's resident high-water mark rose above its
+// size before the first round trip (both sides count, the snapshot text the
+// planner holds does not); run it alone for a figure not lowered by memory
+// earlier benchmarks left with the allocator.
 
+#include "BenchRun.h"
+#include "CollectingReporter.h"
 #include "SnapshotGenerator.h"
 
 #include "messaging/GzipStream.h"
@@ -33,7 +40,7 @@
 #include <zlib.h>
 
 #include <malloc.h>
-#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,12 +56,29 @@ namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-const QByteArray& Snapshot(TSnapshotSize size) {
-    static std::map<TSnapshotSize, QByteArray> cache;
-    auto it = cache.find(size);
-    if (it == cache.end())
-        it = cache.emplace(size, SnapshotBytes(size)).first;
-    return it->second;
+// What the benchmarks of one size read: made in main, before any timing.
+struct TWireInputs {
+    QByteArray Xml;
+    QByteArray Member; // our gzip member of Xml
+    QByteArray Raw;    // its deflate stream alone, for zlib's inflate
+    quint32 Crc = 0;
+};
+std::map<TSnapshotSize, TWireInputs> gInputs;
+
+void MakeInputs(TSnapshotSize size) {
+    TWireInputs& in = gInputs[size];
+    if (!in.Xml.isEmpty())
+        return;
+    in.Xml = SnapshotBytes(size);
+    in.Member = Gzip::Compress(in.Xml);
+    in.Raw = in.Member.mid(10, in.Member.size() - 18);
+    in.Crc = quint32(
+        crc32_z(0, reinterpret_cast<const Bytef*>(in.Xml.constData()), size_t(in.Xml.size())));
+}
+
+const TWireInputs* Inputs(TSnapshotSize size) {
+    const auto it = gInputs.find(size);
+    return it == gInputs.end() ? nullptr : &it->second;
 }
 
 QByteArray ZlibDeflate(const QByteArray& in) {
@@ -88,49 +112,32 @@ QByteArray ZlibInflate(const QByteArray& raw, qsizetype size, quint32 crc) {
     return out;
 }
 
-double ThreadCpu() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-// Ours and zlib's in turns within each iteration, the order swapped every
-// time, keeping the fastest CPU time of each side: work elsewhere on the
-// machine only ever adds time, and taking both sides in the same minute keeps
-// it from favouring one of them.
-void Pair(benchmark::State& state, TSnapshotSize size, bool compress) {
-    const QByteArray& xml = Snapshot(size);
-    const QByteArray member = Gzip::Compress(xml);
-    const QByteArray raw = member.mid(10, member.size() - 18);
-    const quint32 crc =
-        quint32(crc32_z(0, reinterpret_cast<const Bytef*>(xml.constData()), size_t(xml.size())));
-    auto run = [&](bool ours) {
+// One side of a comparison: each iteration compresses or decompresses the
+// whole snapshot once, timed by the CPU time of this thread.
+void Side(benchmark::State& state, TSnapshotSize size, bool compress, bool ours) {
+    const TWireInputs* in = Inputs(size);
+    if (!in) {
+        state.SkipWithError("input not made");
+        return;
+    }
+    qsizetype outSize = 0;
+    for (auto _ : state) {
+        const double start = ThreadCpuSeconds();
         QByteArray out;
         if (compress)
-            out = ours ? Gzip::Compress(xml) : ZlibDeflate(xml);
+            out = ours ? Gzip::Compress(in->Xml) : ZlibDeflate(in->Xml);
         else
-            out = ours ? Gzip::Decompress(member) : ZlibInflate(raw, xml.size(), crc);
+            out =
+                ours ? Gzip::Decompress(in->Member) : ZlibInflate(in->Raw, in->Xml.size(), in->Crc);
         benchmark::DoNotOptimize(out.constData());
-        return out.size();
-    };
-    double best[2] = {1e9, 1e9}; // zlib, ours
-    bool oursFirst = true;
-    qsizetype outSize[2] = {0, 0};
-    for (auto _ : state) {
-        for (bool ours : {oursFirst, !oursFirst}) {
-            const double start = ThreadCpu();
-            outSize[ours] = run(ours);
-            best[ours] = std::min(best[ours], ThreadCpu() - start);
-        }
-        oursFirst = !oursFirst;
+        state.SetIterationTime(ThreadCpuSeconds() - start);
+        outSize = out.size();
     }
-    if (!compress && (outSize[0] != xml.size() || outSize[1] != xml.size()))
+    if (!compress && outSize != in->Xml.size())
         state.SkipWithError("wrong size");
-    state.counters["xml_MiB"] = double(xml.size()) / kMiB;
-    state.counters["member_MiB"] = double(member.size()) / kMiB;
-    state.counters["ours_ms"] = best[1] * 1e3;
-    state.counters["zlib_ms"] = best[0] * 1e3;
-    state.counters["ratio"] = best[1] / best[0];
+    state.counters["xml_MiB"] = double(in->Xml.size()) / kMiB;
+    state.counters["out_MiB"] = double(outSize) / kMiB;
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * in->Xml.size());
 }
 
 // A planner that answers every request with the snapshot, compressing it anew.
@@ -186,7 +193,12 @@ qint64 StatusKiB(const char* field) {
 }
 
 void RoundTrip(benchmark::State& state, TSnapshotSize size) {
-    const QByteArray& xml = Snapshot(size);
+    const TWireInputs* in = Inputs(size);
+    if (!in) {
+        state.SkipWithError("input not made");
+        return;
+    }
+    const QByteArray& xml = in->Xml;
     TSnapshotPlanner planner(xml);
     TRZMCBase desk;
     desk.SetServerName(QStringLiteral("127.0.0.1"));
@@ -211,46 +223,89 @@ void RoundTrip(benchmark::State& state, TSnapshotSize size) {
     state.counters["rss_MiB"] = double(peak) / 1024.0;
 }
 
-class TCollectingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const auto ratio = r.counters.find("ratio");
-            if (!r.error_occurred && ratio != r.counters.end())
-                FRatios.emplace_back(r.benchmark_name(), ratio->second.value);
+constexpr TSnapshotSize kSizes[] = {TSnapshotSize::Medium, TSnapshotSize::Large};
+
+// Registers every benchmark and returns the sizes whose inputs are needed.
+std::vector<TSnapshotSize> RegisterAll(int rounds) {
+    std::vector<TSnapshotSize> needed;
+    const auto configure = [](benchmark::internal::Benchmark* b) {
+        b->UseManualTime()->Unit(benchmark::kMillisecond);
+    };
+    for (TSnapshotSize size : kSizes) {
+        const std::string tag = SnapshotSizeName(size);
+        bool selected = false;
+        for (bool compress : {true, false}) {
+            const std::string what = compress ? "Compress/" : "Decompress/";
+            std::vector<TRoundSide> sides;
+            for (bool ours : {true, false})
+                sides.push_back({what + (ours ? "ours/" : "zlib/") + tag,
+                                 [=](benchmark::State& s) { Side(s, size, compress, ours); }});
+            selected |= AnyRoundSelected(sides, rounds);
+            RegisterRounds(rounds, sides, configure);
         }
-    }
-    std::vector<std::pair<std::string, double>> FRatios;
-};
-
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    // Generated up front, so no benchmark inherits the generator's garbage.
-    for (TSnapshotSize size : {TSnapshotSize::Medium, TSnapshotSize::Large})
-        Snapshot(size);
-    for (TSnapshotSize size : {TSnapshotSize::Medium, TSnapshotSize::Large}) {
-        const std::string tag = std::string("/") + SnapshotSizeName(size);
-        const int turns = size == TSnapshotSize::Large ? 4 : 12;
-        for (bool compress : {true, false})
-            benchmark::RegisterBenchmark(((compress ? "Compress" : "Decompress") + tag).c_str(),
-                                         [=](benchmark::State& s) { Pair(s, size, compress); })
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(turns);
+        if (selected)
+            needed.push_back(size);
     }
     benchmark::RegisterBenchmark("RoundTrip/SendXml/Large",
                                  [](benchmark::State& s) { RoundTrip(s, TSnapshotSize::Large); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1)
-        ->Repetitions(3);
-    TCollectingReporter reporter;
+        ->Repetitions(3)
+        ->DisplayAggregatesOnly();
+    if (SelectedByFilter("RoundTrip/SendXml/Large") &&
+        std::find(needed.begin(), needed.end(), TSnapshotSize::Large) == needed.end())
+        needed.push_back(TSnapshotSize::Large);
+    return needed;
+}
+
+void PrintRatios(const TCollectingReporter& reporter) {
+    bool header = false;
+    for (TSnapshotSize size : kSizes) {
+        const std::string tag = SnapshotSizeName(size);
+        for (const char* what : {"Compress", "Decompress"}) {
+            const std::string ours = std::string(what) + "/ours/" + tag;
+            const std::string zlib = std::string(what) + "/zlib/" + tag;
+            const auto time = [](const TCollectingReporter::TFigures& f) { return f.Time; };
+            const TRoundRatio r = CompareRounds(reporter, ours, zlib, time);
+            if (r.Rounds == 0)
+                continue;
+            if (!header) {
+                std::printf("\nours / bare zlib: medians over the rounds (ms of CPU), the ratio "
+                            "of the medians and the range of the rounds' own ratios\n");
+                header = true;
+            }
+            std::printf("  %-7s %-10s %8.1f %8.1f %6.3fx (%.3f-%.3f, %d rounds)  goal <= 1.2x %s\n",
+                        tag.c_str(), what, reporter.Figures.at(ours).Time,
+                        reporter.Figures.at(zlib).Time, r.Ratio, r.Low, r.High, r.Rounds,
+                        r.Ratio <= 1.2 ? "met" : "MISSED");
+        }
+    }
+    const auto trip = reporter.Figures.find("RoundTrip/SendXml/Large");
+    if (trip != reporter.Figures.end())
+        std::printf("round trip, Large, loopback: median %.0f ms wall, peak %.0f MiB above the "
+                    "start\n",
+                    trip->second.Time, trip->second.Counter("peak_MiB"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool color = isatty(STDOUT_FILENO) != 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--benchmark_color=false") == 0)
+            color = false;
+    const int rounds = TakeRoundsFlag(argc, argv, 5);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::printf("making the inputs...\n");
+    std::fflush(stdout);
+    for (TSnapshotSize size : RegisterAll(rounds))
+        MakeInputs(size);
+    TCollectingReporter reporter(color);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nours / bare zlib, fastest CPU time of each (goal: at most 1.2):\n");
-    for (const auto& [name, ratio] : reporter.FRatios)
-        std::printf("  %-20s %.3f\n", name.c_str(), ratio);
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

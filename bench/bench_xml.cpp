@@ -1,9 +1,19 @@
 // Loading and writing the league snapshot with our XML document against
 // pugixml as the yardstick, on the same stream bytes.
 //
-//   bench_xml                           all sizes, 5 repetitions, then the ratios
+//   bench_xml                           all sizes, 5 rounds, then the ratios
 //   bench_xml --benchmark_filter=Medium
+//   bench_xml --rounds=3 --benchmark_filter=Small
 //   bench_xml --snapshot-info           sizes of the generated snapshots only
+//
+// The sides of each comparison (the three loaders, cold or warm; the four
+// writers) run in turns within one run: every round runs each side once,
+// each round starting one side later than the round before, and the figure
+// of a side is its median over the rounds. Five rounds by default: a median
+// of five is unmoved by two disturbed rounds on a machine shared with builds,
+// and a whole run stays within a few minutes. Every input (the snapshots of
+// the selected sizes and the trees the writers save) is made before the
+// first timed run, so no run pays for the generator or inherits its garbage.
 //
 // Only the parse or write call is timed, by the CPU time of the calling thread
 // (user and system, so page faults count): the machines this runs on are
@@ -21,6 +31,7 @@
 // heap_MiB is the growth of glibc's in-use heap (uordblks + hblkhd) across one
 // parse, the document still alive.
 
+#include "BenchRun.h"
 #include "CollectingReporter.h"
 #include "SnapshotGenerator.h"
 
@@ -36,11 +47,10 @@
 
 #include <array>
 #include <chrono>
-#include <ctime>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,28 +59,46 @@ namespace {
 // CPU time of this thread and wall time across one measured call.
 class TStopwatch {
 public:
-    TStopwatch() : FCpu(ThreadCpu()), FWall(std::chrono::steady_clock::now()) {}
-    double CpuSeconds() const { return ThreadCpu() - FCpu; }
+    TStopwatch() : FCpu(ThreadCpuSeconds()), FWall(std::chrono::steady_clock::now()) {}
+    double CpuSeconds() const { return ThreadCpuSeconds() - FCpu; }
     double WallSeconds() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - FWall).count();
     }
 
 private:
-    static double ThreadCpu() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-    }
     double FCpu;
     std::chrono::steady_clock::time_point FWall;
 };
 
-const QByteArray& Snapshot(TSnapshotSize size) {
-    static std::array<QByteArray, 3> cache;
-    QByteArray& bytes = cache[size_t(size)];
-    if (bytes.isEmpty())
-        bytes = SnapshotBytes(size);
-    return bytes;
+void Pugi(pugi::xml_document& doc, const QByteArray& bytes) {
+    const pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()));
+    if (!result)
+        std::fprintf(stderr, "pugixml: %s at %td\n", result.description(), result.offset);
+}
+
+// What the benchmarks of one size read: made in main, before any timing.
+struct TInputs {
+    QByteArray Bytes;
+    // The writers save trees parsed from the same bytes, kept for the run.
+    std::unique_ptr<TSimpleXML> OurTree;
+    std::unique_ptr<pugi::xml_document> PugiTree;
+};
+std::array<TInputs, 3> gInputs;
+
+TInputs& Inputs(TSnapshotSize size) {
+    return gInputs[size_t(size)];
+}
+
+void MakeInputs(TSnapshotSize size, bool trees) {
+    TInputs& in = Inputs(size);
+    if (in.Bytes.isEmpty())
+        in.Bytes = SnapshotBytes(size);
+    if (trees && !in.OurTree) {
+        in.OurTree = std::make_unique<TSimpleXML>();
+        in.OurTree->LoadFromBytes(in.Bytes);
+        in.PugiTree = std::make_unique<pugi::xml_document>();
+        Pugi(*in.PugiTree, in.Bytes);
+    }
 }
 
 double HeapInUse() {
@@ -85,7 +113,11 @@ enum class TTemperature { Cold, Warm };
 // One timed parse per iteration into a fresh document of type Doc.
 template <class Doc, class Parse>
 void LoadLoop(benchmark::State& state, TSnapshotSize size, TTemperature temperature, Parse parse) {
-    const QByteArray& bytes = Snapshot(size);
+    const QByteArray& bytes = Inputs(size).Bytes;
+    if (bytes.isEmpty()) {
+        state.SkipWithError("input not made");
+        return;
+    }
     double heapSum = 0, wallSum = 0;
     std::unique_ptr<Doc> doc;
     if (temperature == TTemperature::Warm) {
@@ -124,39 +156,12 @@ void OursStream(TSimpleXML& doc, const QByteArray& bytes) {
     doc.LoadFromStream(buffer);
 }
 
-void Pugi(pugi::xml_document& doc, const QByteArray& bytes) {
-    const pugi::xml_parse_result result = doc.load_buffer(bytes.constData(), size_t(bytes.size()));
-    if (!result)
-        std::fprintf(stderr, "pugixml: %s at %td\n", result.description(), result.offset);
-}
-
 struct TStringWriter : pugi::xml_writer {
     std::string Out;
     void write(const void* data, size_t size) override {
         Out.append(static_cast<const char*>(data), size);
     }
 };
-
-// Writers run on trees parsed from the snapshot bytes, kept for the whole run.
-const TSimpleXML& OurTree(TSnapshotSize size) {
-    static std::array<std::unique_ptr<TSimpleXML>, 3> trees;
-    auto& tree = trees[size_t(size)];
-    if (!tree) {
-        tree = std::make_unique<TSimpleXML>();
-        tree->LoadFromBytes(Snapshot(size));
-    }
-    return *tree;
-}
-
-const pugi::xml_document& PugiTree(TSnapshotSize size) {
-    static std::array<std::unique_ptr<pugi::xml_document>, 3> trees;
-    auto& tree = trees[size_t(size)];
-    if (!tree) {
-        tree = std::make_unique<pugi::xml_document>();
-        Pugi(*tree, Snapshot(size));
-    }
-    return *tree;
-}
 
 // `write` returns the text it produced; freeing it is not timed.
 template <class Write> void WriteLoop(benchmark::State& state, Write write) {
@@ -175,56 +180,80 @@ template <class Write> void WriteLoop(benchmark::State& state, Write write) {
     state.counters["wall_ms"] = wallSum / double(state.iterations()) * 1e3;
 }
 
-void RegisterAll() {
+// A writer's benchmark: skipped when its tree was not made.
+template <class Tree, class Write>
+std::function<void(benchmark::State&)> Writer(TSnapshotSize size, Tree tree, Write write) {
+    return [size, tree, write](benchmark::State& s) {
+        const auto* t = (Inputs(size).*tree).get();
+        if (!t) {
+            s.SkipWithError("input not made");
+            return;
+        }
+        WriteLoop(s, [&] { return write(*t); });
+    };
+}
+
+void Configure(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// What one size needs made before timing: the bytes when any of its
+// benchmarks is selected, the trees as well when a writer is.
+struct TNeeds {
+    bool Bytes = false;
+    bool Trees = false;
+};
+
+// Registers every comparison in rounds and returns what each size needs.
+std::array<TNeeds, 3> RegisterAll(int rounds) {
+    std::array<TNeeds, 3> needs;
     for (TSnapshotSize size : AllSnapshotSizes) {
         const std::string tag = SnapshotSizeName(size);
+        TNeeds& need = needs[size_t(size)];
         for (TTemperature t : {TTemperature::Cold, TTemperature::Warm}) {
             const std::string temp = t == TTemperature::Cold ? "cold" : "warm";
-            auto load = [&](const std::string& who, auto fn) {
-                benchmark::RegisterBenchmark(("Load/" + who + "/" + temp + "/" + tag).c_str(), fn)
-                    ->UseManualTime()
-                    ->Unit(benchmark::kMillisecond);
+            const auto name = [&](const char* who) {
+                return "Load/" + std::string(who) + "/" + temp + "/" + tag;
             };
-            load("ours_bytes",
-                 [size, t](benchmark::State& s) { LoadLoop<TSimpleXML>(s, size, t, OursBytes); });
-            load("ours_stream",
-                 [size, t](benchmark::State& s) { LoadLoop<TSimpleXML>(s, size, t, OursStream); });
-            load("pugixml", [size, t](benchmark::State& s) {
-                LoadLoop<pugi::xml_document>(s, size, t, Pugi);
-            });
+            const std::vector<TRoundSide> loads = {
+                {name("ours_bytes"),
+                 [size, t](benchmark::State& s) { LoadLoop<TSimpleXML>(s, size, t, OursBytes); }},
+                {name("ours_stream"),
+                 [size, t](benchmark::State& s) { LoadLoop<TSimpleXML>(s, size, t, OursStream); }},
+                {name("pugixml"),
+                 [size, t](benchmark::State& s) {
+                     LoadLoop<pugi::xml_document>(s, size, t, Pugi);
+                 }},
+            };
+            need.Bytes |= AnyRoundSelected(loads, rounds);
+            RegisterRounds(rounds, loads, Configure);
         }
-        auto write = [&](const std::string& who, auto fn) {
-            benchmark::RegisterBenchmark(("Write/" + who + "/" + tag).c_str(), fn)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-        };
-        write("ours_AsString", [size](benchmark::State& s) {
-            const TSimpleXML& tree = OurTree(size);
-            WriteLoop(s, [&] { return tree.AsString(); });
-        });
-        write("ours_SaveToBytes", [size](benchmark::State& s) {
-            const TSimpleXML& tree = OurTree(size);
-            WriteLoop(s, [&] { return tree.SaveToBytes(); });
-        });
+        const auto name = [&](const char* who) { return "Write/" + std::string(who) + "/" + tag; };
         // format_raw is the compact form, the fair match for ours; the
         // default (indented) form is shown for reference.
-        write("pugixml_raw", [size](benchmark::State& s) {
-            const pugi::xml_document& tree = PugiTree(size);
-            WriteLoop(s, [&] {
-                TStringWriter w;
-                tree.save(w, PUGIXML_TEXT(""), pugi::format_raw);
-                return std::move(w.Out);
-            });
-        });
-        write("pugixml_default", [size](benchmark::State& s) {
-            const pugi::xml_document& tree = PugiTree(size);
-            WriteLoop(s, [&] {
-                TStringWriter w;
-                tree.save(w);
-                return std::move(w.Out);
-            });
-        });
+        const std::vector<TRoundSide> writes = {
+            {name("ours_AsString"),
+             Writer(size, &TInputs::OurTree, [](const TSimpleXML& x) { return x.AsString(); })},
+            {name("ours_SaveToBytes"),
+             Writer(size, &TInputs::OurTree, [](const TSimpleXML& x) { return x.SaveToBytes(); })},
+            {name("pugixml_raw"), Writer(size, &TInputs::PugiTree,
+                                         [](const pugi::xml_document& x) {
+                                             TStringWriter w;
+                                             x.save(w, PUGIXML_TEXT(""), pugi::format_raw);
+                                             return std::move(w.Out);
+                                         })},
+            {name("pugixml_default"), Writer(size, &TInputs::PugiTree,
+                                             [](const pugi::xml_document& x) {
+                                                 TStringWriter w;
+                                                 x.save(w);
+                                                 return std::move(w.Out);
+                                             })},
+        };
+        if (AnyRoundSelected(writes, rounds))
+            need.Bytes = need.Trees = true;
+        RegisterRounds(rounds, writes, Configure);
     }
+    return needs;
 }
 
 void PrintRatios(const TCollectingReporter& reporter) {
@@ -250,21 +279,22 @@ void PrintRatios(const TCollectingReporter& reporter) {
     for (TSnapshotSize size : AllSnapshotSizes) {
         const std::string tag = SnapshotSizeName(size);
         for (const TRow& row : rows) {
-            const auto ours = reporter.Figures.find(row.Ours + tag);
-            const auto theirs = reporter.Figures.find(row.Theirs + tag);
-            if (ours == reporter.Figures.end() || theirs == reporter.Figures.end())
-                continue;
-            const double a = row.Heap ? ours->second.Counter("heap_MiB") : ours->second.Time;
-            const double b = row.Heap ? theirs->second.Counter("heap_MiB") : theirs->second.Time;
-            if (b <= 0)
+            const auto figure = [&row](const TCollectingReporter::TFigures& f) {
+                return row.Heap ? f.Counter("heap_MiB") : f.Time;
+            };
+            const TRoundRatio r = CompareRounds(reporter, row.Ours + tag, row.Theirs + tag, figure);
+            if (r.Rounds == 0)
                 continue;
             if (!header) {
-                std::printf("\nours / pugixml (ms of CPU or MiB; medians when repeated)\n");
+                std::printf("\nours / pugixml: medians over the rounds (ms of CPU or MiB), the "
+                            "ratio of the medians and the range of the rounds' own ratios\n");
                 header = true;
             }
-            const double r = a / b;
-            std::printf("  %-7s %-34s %9.1f %9.1f %6.2fx  goal <= %.1fx %s\n", tag.c_str(),
-                        row.Label, a, b, r, row.Goal, r <= row.Goal ? "met" : "MISSED");
+            std::printf(
+                "  %-7s %-34s %9.1f %9.1f %6.2fx (%.2f-%.2f, %d rounds)  goal <= %.1fx %s\n",
+                tag.c_str(), row.Label, figure(reporter.Figures.at(row.Ours + tag)),
+                figure(reporter.Figures.at(row.Theirs + tag)), r.Ratio, r.Low, r.High, r.Rounds,
+                row.Goal, r.Ratio <= row.Goal ? "met" : "MISSED");
         }
     }
 }
@@ -274,7 +304,7 @@ int PrintSnapshotInfo() {
                 "rubbers", "players", "courts");
     for (TSnapshotSize size : AllSnapshotSizes) {
         const TSnapshotShape s = SnapshotShape(size);
-        const qsizetype bytes = Snapshot(size).size();
+        const qsizetype bytes = SnapshotBytes(size).size();
         std::printf("%-7s %12lld %8.2f %12d %9d %8d %8d\n", SnapshotSizeName(size),
                     static_cast<long long>(bytes), double(bytes) / 1e6, s.TeamMatches, s.Rubbers,
                     s.Players, s.Courts);
@@ -288,31 +318,25 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
 
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false, aggregatesGiven = false, color = isatty(STDOUT_FILENO) != 0;
+    bool color = isatty(STDOUT_FILENO) != 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--snapshot-info") == 0)
             return PrintSnapshotInfo();
-        repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-        aggregatesGiven |= std::strncmp(argv[i], "--benchmark_display_aggregates_only", 35) == 0;
         // Our reporter replaces the library's, which would have read this flag.
         if (std::strcmp(argv[i], "--benchmark_color=false") == 0)
             color = false;
     }
-    // Medians of repeated runs by default; the flags still override.
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char aggregates[] = "--benchmark_display_aggregates_only=true";
-    if (!repetitionsGiven)
-        args.insert(args.begin() + 1, repetitions);
-    if (!aggregatesGiven)
-        args.insert(args.begin() + 1, aggregates);
-    int n = int(args.size());
-    args.push_back(nullptr);
-
-    benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data()))
+    const int rounds = TakeRoundsFlag(argc, argv, 5);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RegisterAll();
+    const std::array<TNeeds, 3> needs = RegisterAll(rounds);
+    std::printf("making the inputs...\n");
+    std::fflush(stdout);
+    for (TSnapshotSize size : AllSnapshotSizes)
+        if (needs[size_t(size)].Bytes)
+            MakeInputs(size, needs[size_t(size)].Trees);
+    malloc_trim(0); // the generator's garbage goes back before the first run
     TCollectingReporter reporter(color);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
