@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -125,6 +126,14 @@ QString TDeskApp::DefaultDataFolder() {
            QLatin1Char('/');
 }
 
+QString TDeskApp::ResourceArchive(const QString& programFolder) {
+    const QDir folder(programFolder);
+    const QString beside = folder.filePath(QStringLiteral("RZSYS.DAT"));
+    const QString installed =
+        QDir::cleanPath(folder.filePath(QStringLiteral("../share/orvane-desk/RZSYS.DAT")));
+    return !QFileInfo::exists(beside) && QFileInfo::exists(installed) ? installed : beside;
+}
+
 void TDeskApp::Start() {
     FProgramFolder = FOptions.ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
                                                       : FOptions.ProgramFolder;
@@ -180,8 +189,7 @@ void TDeskApp::Start() {
                                             "running?). It runs without messages from the "
                                             "planner.")
                                 .arg(FOptions.PushPort);
-    const QString flags = FlagImages::Load(
-        QDir(FProgramFolder).filePath(QStringLiteral("RZSYS.DAT")), FWindow->imlFlag());
+    const QString flags = FlagImages::Load(ResourceArchive(FProgramFolder), FWindow->imlFlag());
     if (!flags.isEmpty())
         FStartupProblems << flags + QLatin1Char(' ') +
                                 QApplication::translate("TDeskApp", "The desk runs without flags.");

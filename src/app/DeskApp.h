@@ -24,7 +24,8 @@ struct TDeskOptions {
     int ServerPort = 9911;
     // 0 lets the system pick; -1 does not listen.
     int PushPort = 9910;
-    // Empty: the executable's folder (it holds RZSYS.DAT).
+    // Empty: the executable's folder (RZSYS.DAT lies there or, installed, in
+    // ../share/orvane-desk/ beside it).
     QString ProgramFolder;
     // Empty: the common application-data folder + "Kestro/Orvane Network/".
     QString DataFolder;
@@ -43,6 +44,10 @@ public:
 
     // The common application-data folder + "Kestro/Orvane Network/".
     static QString DefaultDataFolder();
+    // RZSYS.DAT beside the executable in `programFolder` (a build, a folder
+    // of its own) or, for an installed desk, in ../share/orvane-desk/: the
+    // first that exists, else the one beside the executable.
+    static QString ResourceArchive(const QString& programFolder);
 
     void Start();
     // What start-up could not do (no push reception, no flags); the desk

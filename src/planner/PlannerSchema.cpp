@@ -3,9 +3,18 @@
 #include "planner/PlannerError.h"
 #include "planner/PlannerSql.h"
 
+#include <QDebug>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,15 +175,64 @@ void RunStep(QSqlDatabase& db, int version, const char* const (&statements)[N]) 
     }
 }
 
+// SQLite's VACUUM INTO reads one consistent state of the database, the
+// part still in its write-ahead log included, which copying the file by
+// hand would miss. The copy is written under a name of its own, made
+// durable and only then renamed, so a file under the copy's name is always
+// whole; several planners opening the file together each write their own.
+void KeepCopy(QSqlDatabase& db, const QString& copy) {
+    QTemporaryFile partial(copy + QStringLiteral(".XXXXXX"));
+    try {
+        // VACUUM INTO takes an empty file in place of a missing one.
+        if (!partial.open())
+            throw EPlannerError(partial.errorString());
+        QSqlQuery q = PlannerSql::Prepare(db, QStringLiteral("VACUUM INTO ?"));
+        q.addBindValue(partial.fileName());
+        PlannerSql::Exec(q);
+        if (::fsync(partial.handle()) != 0 ||
+            std::rename(QFile::encodeName(partial.fileName()).constData(),
+                        QFile::encodeName(copy).constData()) != 0)
+            throw EPlannerError(QString::fromLocal8Bit(std::strerror(errno)));
+        partial.setAutoRemove(false);
+        // The rename itself lasts once the folder is on disk too.
+        const int folder =
+            ::open(QFile::encodeName(QFileInfo(copy).absolutePath()).constData(), O_RDONLY);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    } catch (const EPlannerError& e) {
+        throw EPlannerError(QStringLiteral("Cannot keep a copy of the database in %1 before "
+                                           "migrating it, so it is left as it is: %2")
+                                .arg(copy, e.Message()));
+    }
+}
+
 } // namespace
 
+QString PlannerSchema::CopyBeforeMigration(const QString& databaseFile, int version) {
+    return databaseFile + QStringLiteral(".before-schema-%1").arg(version);
+}
+
 void PlannerSchema::Migrate(QSqlDatabase& db, int target) {
-    const int version = PlannerSql::TDialect::Of(db).SchemaVersion(db);
+    const PlannerSql::TDialect& dialect = PlannerSql::TDialect::Of(db);
+    const int version = dialect.SchemaVersion(db);
     if (version > CurrentVersion)
         throw EPlannerError(QStringLiteral("The database was written by a newer planner "
                                            "(schema version %1, this one knows %2)")
                                 .arg(version)
                                 .arg(CurrentVersion));
+    if (dialect.Engine == PlannerSql::TEngine::SQLite && version >= 1 && version < target &&
+        QFileInfo(db.databaseName()).isFile()) {
+        const QString copy = CopyBeforeMigration(db.databaseName(), target);
+        KeepCopy(db, copy);
+        qInfo().noquote() << QStringLiteral("orvane-planner: migrating %1 from schema version %2 "
+                                            "to %3; the database as it was is kept in %4")
+                                 .arg(db.databaseName())
+                                 .arg(version)
+                                 .arg(target)
+                                 .arg(copy);
+    }
     if (version < 1 && target >= 1)
         RunStep(db, 1, kVersion1);
     if (version < 2 && target >= 2)

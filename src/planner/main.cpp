@@ -73,6 +73,10 @@ int Serve(QCoreApplication& app, const QCommandLineParser& p,
     const QString db = address.Display();
     const TPlannerPassword password =
         TPlannerPassword::Load(p.value(QStringLiteral("password-file")));
+    if (!password.IsSet() && p.isSet(QStringLiteral("password-file")))
+        return Fail(QStringLiteral("the first line of the password file %1 is empty; the planner "
+                                   "does not serve without a password")
+                        .arg(p.value(QStringLiteral("password-file"))));
     if (!password.IsSet())
         return Fail(QStringLiteral("no password configured: set ORVANE_PLANNER_PASSWORD or give "
                                    "--password-file; the planner does not serve without one"));

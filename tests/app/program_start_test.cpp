@@ -1,6 +1,8 @@
 // The desk program before and around its window: the command line, read
-// before there is a display; the application set-up that leaves window
-// captions as the desk sets them; the login dialog's password box.
+// before there is a display; where it finds its resource archive; the
+// application set-up that leaves window captions as the desk sets them; the
+// login dialog's password box.
+#include "app/DeskApp.h"
 #include "app/DeskProgram.h"
 #include "app/LoginDialog.h"
 #include "app/RZCfg.h"
@@ -113,6 +115,35 @@ TEST(DeskCommandLine, TheProgramAnswersWithoutADisplay) {
         if (c.ExitCode == 0) {
             EXPECT_TRUE(err.isEmpty()) << err.toStdString();
         }
+    }
+}
+
+// A build runs the desk where RZSYS.DAT lies beside it; an installed one
+// finds it in the share folder beside the program's bin folder.
+TEST(DeskProgram, TheResourceArchiveIsBesideTheProgramOrInItsShareFolder) {
+    struct Case {
+        const char* Name;
+        bool Beside, Shared;
+        const char* Found; // under the root
+    };
+    const Case cases[] = {
+        {"a build", true, false, "usr/bin/RZSYS.DAT"},
+        {"installed", false, true, "usr/share/orvane-desk/RZSYS.DAT"},
+        {"both: the one beside wins", true, true, "usr/bin/RZSYS.DAT"},
+        {"neither: the missing one beside is named", false, false, "usr/bin/RZSYS.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir root;
+        const QDir dir(root.path());
+        ASSERT_TRUE(dir.mkpath(S("usr/bin")) && dir.mkpath(S("usr/share/orvane-desk")));
+        for (const auto& [wanted, file] :
+             {std::pair{c.Beside, "usr/bin/RZSYS.DAT"},
+              std::pair{c.Shared, "usr/share/orvane-desk/RZSYS.DAT"}}) {
+            QFile f(dir.filePath(S(file)));
+            ASSERT_TRUE(!wanted || f.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(TDeskApp::ResourceArchive(dir.filePath(S("usr/bin"))), dir.filePath(S(c.Found)));
     }
 }
 

@@ -37,12 +37,39 @@ TRun RunPlanner(const QStringList& args, const QString& password = {}) {
             QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
+// A password file without a password (as a service finds one not yet set)
+// is named, and wins over the environment.
 TEST(CliTest, ServeRefusesToStartWithoutAPassword) {
     TTempDatabase db;
-    const TRun r = RunPlanner({QStringLiteral("serve"), QStringLiteral("--db"), db.Address(),
-                               QStringLiteral("--port"), QStringLiteral("0")});
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(r.Err.contains(u"no password configured")) << r.Err.toStdString();
+    const QString emptyFile = db.Dir.filePath(QStringLiteral("pw"));
+    {
+        QFile f(emptyFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\nsecond line\n");
+    }
+    struct Case {
+        const char* Name;
+        QStringList Extra;
+        QString Environment;
+        QString Err;
+    };
+    const Case cases[] = {
+        {"none at all", {}, {}, QStringLiteral("no password configured")},
+        {"an empty first line",
+         {QStringLiteral("--password-file"), emptyFile},
+         QStringLiteral("from-env"),
+         QStringLiteral("the first line of the password file %1 is empty").arg(emptyFile)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRun r =
+            RunPlanner(QStringList{QStringLiteral("serve"), QStringLiteral("--db"), db.Address(),
+                                   QStringLiteral("--port"), QStringLiteral("0")} +
+                           c.Extra,
+                       c.Environment);
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_TRUE(r.Err.contains(c.Err)) << r.Err.toStdString();
+    }
 }
 
 TEST(CliTest, ImportAndExportRoundTripAndAMalformedImportChangesNothing) {

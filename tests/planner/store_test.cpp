@@ -7,6 +7,8 @@
 #include "planner/PlannerSql.h"
 #include "planner/SnapshotFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -281,6 +283,99 @@ TEST(SchemaMigrationTest, AnOlderDatabaseIsMigratedOnOpenAndKeepsItsData) {
     EXPECT_EQ(x->GetItemAsInteger(Child(*x, QStringLiteral("Matches"), 9), u"ShootOutWinner"), 2);
     EXPECT_EQ(x->GetItemAsInteger(Child(*x, QStringLiteral("PlayerMatches"), 1), u"Team2Player3ID"),
               5);
+}
+
+// A connection of its own to an SQLite file, as an older build or another
+// process holds it.
+struct TRawConnection {
+    explicit TRawConnection(const QString& file) {
+        static int counter = 0;
+        Name = QStringLiteral("schema-test-raw-%1").arg(++counter);
+        Db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+        Db.setDatabaseName(file);
+        EXPECT_TRUE(Db.open());
+    }
+    ~TRawConnection() {
+        Db.close();
+        Db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(Name);
+    }
+    QVariant Value(const QString& sql) {
+        QSqlQuery q(Db);
+        EXPECT_TRUE(q.exec(sql) && q.next()) << sql.toStdString();
+        return q.value(0);
+    }
+    QString Name;
+    QSqlDatabase Db;
+};
+
+QStringList CopiesIn(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList({QStringLiteral("*.before-schema-*")}, QDir::AllEntries);
+}
+
+// The copy holds the database as the older build left it, including what is
+// still in its write-ahead log only (a copy of the file itself would lose
+// that); a new database is laid out without one.
+TEST(SchemaMigrationTest, AnOlderDatabaseIsCopiedWholeBeforeItIsMigrated) {
+    const int older = PlannerSchema::CurrentVersion - 1;
+    TTempDatabase old;
+    {
+        // Stays open while the planner migrates, so nothing is checkpointed.
+        TRawConnection writer(old.Address());
+        PlannerSchema::Migrate(writer.Db, older);
+        EXPECT_EQ(writer.Value(QStringLiteral("PRAGMA journal_mode = WAL")).toString(), u"wal");
+        writer.Value(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+        QSqlQuery q(writer.Db);
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO locations (id, name) VALUES (1, 'Hall 1'),"
+                                          " (2, 'Hall 2')")));
+        ASSERT_GT(QFileInfo(old.Address() + QStringLiteral("-wal")).size(), 0);
+
+        TPlannerStore migrated(old.Address());
+        EXPECT_EQ(PlannerSql::TDialect::Of(migrated.Database()).SchemaVersion(migrated.Database()),
+                  PlannerSchema::CurrentVersion);
+    }
+    const QString copy =
+        PlannerSchema::CopyBeforeMigration(old.Address(), PlannerSchema::CurrentVersion);
+    EXPECT_EQ(CopiesIn(old.Dir), QStringList{QFileInfo(copy).fileName()});
+    {
+        TRawConnection kept(copy);
+        EXPECT_EQ(kept.Value(QStringLiteral("PRAGMA integrity_check")).toString(), u"ok");
+        EXPECT_EQ(kept.Value(QStringLiteral("PRAGMA user_version")).toInt(), older);
+        EXPECT_EQ(kept.Value(QStringLiteral("SELECT group_concat(name, ',') FROM"
+                                            " (SELECT name FROM locations ORDER BY id)"))
+                      .toString(),
+                  u"Hall 1,Hall 2");
+    }
+    // Opened again at the current version: nothing more to keep.
+    TPlannerStore{old.Address()};
+    EXPECT_EQ(CopiesIn(old.Dir).size(), 1);
+
+    TTempDatabase fresh;
+    TPlannerStore{fresh.Address()};
+    EXPECT_TRUE(CopiesIn(fresh.Dir).isEmpty());
+}
+
+TEST(SchemaMigrationTest, WithoutItsCopyTheDatabaseIsNotMigrated) {
+    const int older = PlannerSchema::CurrentVersion - 1;
+    TTempDatabase old;
+    {
+        TRawConnection writer(old.Address());
+        PlannerSchema::Migrate(writer.Db, older);
+    }
+    // Something in the copy's place that a rename cannot replace.
+    const QString copy =
+        PlannerSchema::CopyBeforeMigration(old.Address(), PlannerSchema::CurrentVersion);
+    ASSERT_TRUE(QDir().mkpath(QDir(copy).filePath(QStringLiteral("occupied"))));
+    try {
+        TPlannerStore{old.Address()};
+        ADD_FAILURE() << "opened";
+    } catch (const EPlannerError& e) {
+        EXPECT_TRUE(e.Message().contains(copy)) << e.Message().toStdString();
+    }
+    TRawConnection check(old.Address());
+    EXPECT_EQ(check.Value(QStringLiteral("PRAGMA user_version")).toInt(), older);
+    // No half-written copy is left beside it.
+    EXPECT_EQ(CopiesIn(old.Dir), QStringList{QFileInfo(copy).fileName()});
 }
 
 } // namespace
