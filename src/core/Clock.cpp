@@ -22,6 +22,10 @@ qint64 TClock::MonotonicMs() const {
     return timer.elapsed();
 }
 
+bool TClock::IsSystem() const {
+    return this == &kSystemClock;
+}
+
 const TClock& TClock::Instance() {
     return *gClock.load(std::memory_order_acquire);
 }

@@ -15,6 +15,9 @@ public:
     // Milliseconds on a monotonic scale, for time-outs and intervals.
     virtual qint64 MonotonicMs() const;
 
+    // Whether this is the system's own clock (no test clock installed).
+    bool IsSystem() const;
+
     static const TClock& Instance();
     // Installs a clock (not owned); nullptr restores the system clock. Call it
     // before other threads start asking.

@@ -24,10 +24,12 @@ QString DecodeCp1252(QByteArrayView bytes) {
 
 bool EncodeCp1252(QStringView text, QByteArray& bytes) {
     bytes.resize(text.size());
+    char* out = bytes.data();
+    const char16_t* in = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.utf16()[i];
+        const char16_t c = in[i];
         if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
-            bytes[i] = char(c);
+            out[i] = char(c);
             continue;
         }
         int found = -1;
@@ -39,7 +41,7 @@ bool EncodeCp1252(QStringView text, QByteArray& bytes) {
         }
         if (found < 0)
             return false;
-        bytes[i] = char(0x80 + found);
+        out[i] = char(0x80 + found);
     }
     return true;
 }

@@ -2,11 +2,13 @@
 
 #include <QIODevice>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -316,6 +318,37 @@ TInflated Inflate(TByteSource& in, TSink& out, qint64 maxOutput) {
     }
 }
 
+// A member held whole in memory, with its size known from the trailer, is
+// inflated by libdeflate in one call: about twice as fast as zlib's
+// streaming inflate on a snapshot of tens of megabytes. Whatever it does not
+// finish cleanly (a wrong size hint, damaged data) is left to the zlib path,
+// whose errors and limits are the ones callers see. False leaves `dest` as
+// it was.
+bool InflateWhole(TByteSource& in, qint64 expected, QByteArray& dest, TInflated& content) {
+    struct TFree {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, TFree> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor || expected <= 0 || in.Avail() <= 0)
+        return false;
+    const qsizetype old = dest.size();
+    dest.resize(old + qsizetype(expected));
+    size_t used = 0, made = 0;
+    const libdeflate_result r = libdeflate_deflate_decompress_ex(
+        decompressor.get(), in.Next(), size_t(in.Avail()), dest.data() + old, size_t(expected),
+        &used, &made);
+    if (r != LIBDEFLATE_SUCCESS) {
+        dest.resize(old);
+        return false;
+    }
+    dest.resize(old + qsizetype(made));
+    in.Advance(qint64(used));
+    content.Size = qint64(made);
+    content.Crc = libdeflate_crc32(0, dest.constData() + old, made);
+    return true;
+}
+
 void ReadHeader(TByteSource& in, TGzipHeader* header) {
     uchar fixed[10];
     if (in.Read(fixed, 10) < 10)
@@ -420,7 +453,7 @@ qint64 Decompress(QByteArrayView source, QByteArray& dest, qint64 maxOutput, TGz
                              source.size() * MaxDeflateRatio});
     }
     TInflated content;
-    {
+    if (!InflateWhole(in, expected, dest, content)) {
         // One spare byte, so a correct size hint needs no second allocation.
         TArraySink out(dest, expected + 1);
         content = Inflate(in, out, maxOutput);

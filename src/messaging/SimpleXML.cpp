@@ -306,9 +306,28 @@ struct TStamp {
     int Y, MM, D, H, M, S, MS;
 };
 
+// Each part is the first attribute of its name in any ASCII case, read by
+// ValueAsInteger: AttributeAsInteger of each name, in one pass over the
+// attributes (a snapshot holds tens of thousands of these).
 TStamp ReadStamp(const TXMLNode* n) {
-    auto u16 = [n](const char16_t* name) { return int(quint16(n->AttributeAsInteger(name))); };
-    return {u16(u"Y"), u16(u"MM"), u16(u"D"), u16(u"H"), u16(u"M"), u16(u"S"), u16(u"MS")};
+    static constexpr QLatin1StringView kNames[] = {
+        QLatin1StringView("Y"), QLatin1StringView("MM"), QLatin1StringView("D"),
+        QLatin1StringView("H"), QLatin1StringView("M"),  QLatin1StringView("S"),
+        QLatin1StringView("MS")};
+    int parts[7] = {0, 0, 0, 0, 0, 0, 0};
+    unsigned found = 0;
+    for (const TXMLAttribute& a : n->Attributes()) {
+        for (int i = 0; i < 7; ++i) {
+            if (!(found & (1u << i)) && SameText(kNames[i], a.Name())) {
+                found |= 1u << i;
+                parts[i] = int(quint16(a.ValueAsInteger()));
+                break;
+            }
+        }
+        if (found == 0x7F)
+            break;
+    }
+    return {parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]};
 }
 
 TDateTime Combine(const TStamp& s, bool timeOnlyWhenNoDate, TDateTime dateWhenNone) {

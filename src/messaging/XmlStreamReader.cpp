@@ -11,6 +11,8 @@
 
 #include "messaging/SimpleXMLScan.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -52,7 +54,7 @@ private:
     TSimpleXML FScratchDoc;
     TXMLParser<Ch> FTagParser;
     TXMLNode FScratch;
-    static constexpr size_t kSlots = 4096;
+    static constexpr size_t kSlots = 16384;
     // Longer tags are classified every time: they are rare.
     static constexpr size_t kMaxCachedTag = 256;
     std::unique_ptr<TSlot[]> FSlots = std::make_unique<TSlot[]>(kSlots);
@@ -102,11 +104,15 @@ inline TXmlRole TStreamScan<Ch>::Classify(qint32 context, const Ch* b, const Ch*
 // the same rules for texts, closing tags, the depth limit and the end of
 // the input. Elements the handler does not want are counted, not kept.
 template <class Ch> void TStreamScan<Ch>::Run() {
-    std::vector<TFrame> frames;
+    // Never deeper than the depth limit: one array, no growing while reading.
+    const std::unique_ptr<TFrame[]> stack = std::make_unique<TFrame[]>(size_t(TSimpleXML::MaxDepth) + 2);
+    TFrame* top = stack.get();
     TXmlRole document;
     document.Context = TXmlStreamReader::DocumentContext;
-    frames.push_back({document, FBegin, nullptr, nullptr, false});
-    // Open elements passed over, above frames.back().
+    *top = {document, FBegin, nullptr, nullptr, false};
+    // Open elements kept: top - stack + 1.
+    const auto kept = [&] { return size_t(top - stack.get()) + 1; };
+    // Open elements passed over, above the top frame.
     size_t skipped = 0;
     const Ch* cutAt = nullptr;
     const Ch* pos = FBegin;
@@ -124,7 +130,7 @@ template <class Ch> void TStreamScan<Ch>::Run() {
             if (first == Ch('/')) {
                 --skipped;
             } else if (first != Ch('!') && first != Ch('?') && *(gt - 1) != Ch('/')) {
-                if (frames.size() + skipped > size_t(TSimpleXML::MaxDepth)) {
+                if (kept() + skipped > size_t(TSimpleXML::MaxDepth)) {
                     cutAt = lt;
                     break;
                 }
@@ -132,39 +138,38 @@ template <class Ch> void TStreamScan<Ch>::Run() {
             }
             continue;
         }
-        TFrame& top = frames.back();
         if (first == Ch('!')) {
-            if (!top.HasChild) {
+            if (!top->HasChild) {
                 const Ch* open = FindSeq(tb, gt, "![CDATA[");
                 const Ch* close = open ? FindSeq(tb, gt, "]]") : nullptr;
                 if (open && close) {
                     const Ch* cb = open + 8;
                     const Ch* ce = FindSeq(cb, gt, "]]");
-                    top.TextBegin = ce ? cb : nullptr;
-                    top.TextEnd = ce;
+                    top->TextBegin = ce ? cb : nullptr;
+                    top->TextEnd = ce;
                 } else {
-                    top.TextBegin = tb;
-                    top.TextEnd = gt;
+                    top->TextBegin = tb;
+                    top->TextEnd = gt;
                 }
             }
         } else if (first == Ch('/')) {
-            if (!top.HasChild) {
-                const Ch* b = top.TextBegin;
-                const Ch* e = top.TextEnd;
+            if (!top->HasChild) {
+                const Ch* b = top->TextBegin;
+                const Ch* e = top->TextEnd;
                 TrimSpan<Ch>(b, e, [](Ch c) { return IsControlOrSpace(c); });
                 if (b == e) {
-                    b = top.ContentStart;
+                    b = top->ContentStart;
                     e = lt;
                     TrimSpan<Ch>(b, e, [](Ch c) { return IsControlOrSpace(c); });
                     // No content is a null text, as the parser interns it.
-                    top.TextBegin = b == e ? nullptr : b;
-                    top.TextEnd = b == e ? nullptr : e;
+                    top->TextBegin = b == e ? nullptr : b;
+                    top->TextEnd = b == e ? nullptr : e;
                 }
             }
-            if (frames.size() == 1)
+            if (top == stack.get())
                 return; // the document itself closed: the parser stops here too
-            H.End(top.Role, Text(top.TextBegin, top.TextEnd));
-            frames.pop_back();
+            H.End(top->Role, Text(top->TextBegin, top->TextEnd));
+            --top;
         } else if (first == Ch('?')) {
             // A declaration: it only names the document's version and encoding.
         } else {
@@ -172,19 +177,24 @@ template <class Ch> void TStreamScan<Ch>::Run() {
             const bool selfClosing = te > tb && *(te - 1) == Ch('/');
             if (selfClosing) {
                 --te;
-            } else if (frames.size() > size_t(TSimpleXML::MaxDepth)) {
+            } else if (kept() > size_t(TSimpleXML::MaxDepth)) {
                 cutAt = lt;
                 break;
             }
-            top.HasChild = true;
-            const qint32 context = top.Role.Context;
+            top->HasChild = true;
+            const qint32 context = top->Role.Context;
             if (context != 0) {
                 const TXmlRole role = Classify(context, tb, te);
                 if (role.Kind != 0 && H.Start(role)) {
-                    if (selfClosing)
+                    if (selfClosing) {
                         H.End(role, TXmlText());
-                    else
-                        frames.push_back({role, pos, nullptr, nullptr, false});
+                    } else {
+                        ++top;
+                        top->Role = role;
+                        top->ContentStart = pos;
+                        top->TextBegin = top->TextEnd = nullptr;
+                        top->HasChild = false;
+                    }
                     continue;
                 }
             }
@@ -198,11 +208,8 @@ template <class Ch> void TStreamScan<Ch>::Run() {
             QStringLiteral("The document nests deeper than %1 elements").arg(TSimpleXML::MaxDepth),
             TParseErrorKind::TooLarge, std::int64_t(cutAt - FBegin));
     // The text ended inside open elements: they end as they are.
-    while (frames.size() > 1) {
-        const TFrame& f = frames.back();
-        H.End(f.Role, Text(f.TextBegin, f.TextEnd));
-        frames.pop_back();
-    }
+    for (; top != stack.get(); --top)
+        H.End(top->Role, Text(top->TextBegin, top->TextEnd));
 }
 
 bool HasAmpersand(const char* b, const char* e) {
@@ -224,23 +231,11 @@ QString TXmlText::Decoded() const {
     return SimpleXml::DecodeText(Encoded());
 }
 
-int TXmlText::AsInteger(int defaultValue) const {
-    if (!FWide) {
-        const char* b = static_cast<const char*>(FBegin);
-        const char* e = static_cast<const char*>(FEnd);
-        if (!HasAmpersand(b, e)) {
-            // Without a reference the text is its bytes: longer than twelve
-            // characters (a line break only adds one) or with a byte that is
-            // not ASCII, it is no number either way.
-            if (e - b > 12)
-                return defaultValue;
-            char16_t wide[12];
-            for (const char* p = b; p < e; ++p)
-                wide[p - b] = char16_t(static_cast<unsigned char>(*p));
-            int v = 0;
-            return NumberText::TryToInt(QStringView(wide, e - b), v) ? v : defaultValue;
-        }
-    }
+int TXmlText::AsIntegerOfText(int defaultValue) const {
+    // Past the in-line case, and without a reference, the text is no number:
+    // a line break or a byte that is not ASCII is no digit either way.
+    if (!FWide && !HasAmpersand(static_cast<const char*>(FBegin), static_cast<const char*>(FEnd)))
+        return defaultValue;
     int v = 0;
     return NumberText::TryToInt(Decoded(), v) ? v : defaultValue;
 }

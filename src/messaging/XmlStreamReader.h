@@ -5,6 +5,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdint>
+#include <limits>
+
 class TXMLNode;
 
 // What an element is to a stream handler, decided from its start tag.
@@ -32,11 +35,42 @@ public:
     QString Encoded() const;
     QString Decoded() const;
     // TXMLNode::TextAsInteger, TextAsBoolean and TextAsFloat of the element.
-    int AsInteger(int defaultValue) const;
+    int AsInteger(int defaultValue) const {
+        // NumberText::TryToInt on the bytes themselves, in line for the
+        // common case of an optional sign and up to twelve characters, all
+        // digits: such a text has no reference to decode.
+        if (!FWide) {
+            const char* b = static_cast<const char*>(FBegin);
+            const char* e = static_cast<const char*>(FEnd);
+            const char* p = b;
+            if (p < e && (*p == '-' || *p == '+'))
+                ++p;
+            if (p < e && e - b <= 12) {
+                std::int64_t v = 0;
+                for (; p < e; ++p) {
+                    const unsigned d = unsigned(static_cast<unsigned char>(*p)) - unsigned('0');
+                    if (d > 9)
+                        break;
+                    v = v * 10 + d;
+                }
+                if (p == e) {
+                    if (*b == '-')
+                        v = -v;
+                    return v < std::numeric_limits<int>::min() ||
+                                   v > std::numeric_limits<int>::max()
+                               ? defaultValue
+                               : int(v);
+                }
+            }
+        }
+        return AsIntegerOfText(defaultValue);
+    }
     bool AsBoolean() const;
     double AsFloat(QChar decimalSeparator) const;
 
 private:
+    int AsIntegerOfText(int defaultValue) const;
+
     const void* FBegin = nullptr;
     const void* FEnd = nullptr;
     bool FWide = false;

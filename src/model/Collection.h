@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRecursiveMutex>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,11 @@ public:
     }
 
     int Count() const { return int(FItems.size()); }
+    // Room for `count` items in all, when the caller knows how many come.
+    void Reserve(int count) {
+        FItems.reserve(size_t(std::max(count, 0)));
+        FByID.reserve(count);
+    }
     T* Items(int index) const {
         return index >= 0 && index < Count() ? FItems[size_t(index)].get() : nullptr;
     }

@@ -8,6 +8,7 @@
 #include "model/ScoringFormat.h"
 #include "model/Tournament.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <utility>
@@ -26,8 +27,19 @@ bool IsMark(QChar c) {
 }
 
 // Partners are ordered as if the names had no accents: decompose and drop
-// the combining marks.
+// the combining marks. Every load orders the partners of every doubles
+// rubber, and players play many rubbers, so each thread keeps the names it
+// has worked out; names in plain ASCII have nothing to drop.
 QString WithoutDiacritics(const QString& s) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const char16_t* end = p + s.size();
+    while (p < end && *p < 0x80)
+        ++p;
+    if (p == end)
+        return s;
+    thread_local QHash<QString, QString> known;
+    if (const auto it = known.constFind(s); it != known.cend())
+        return *it;
     const QString decomposed = s.normalized(QString::NormalizationForm_D);
     QString r;
     r.reserve(decomposed.size());
@@ -35,6 +47,10 @@ QString WithoutDiacritics(const QString& s) {
         if (!IsMark(c))
             r.append(c);
     }
+    // Bounded: a hostile snapshot's endless distinct names only cost time.
+    if (known.size() >= 8192)
+        known.clear();
+    known.insert(s, r);
     return r;
 }
 

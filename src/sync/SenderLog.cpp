@@ -5,9 +5,34 @@
 
 #include <QFile>
 
+#include <limits>
+
 QByteArray TSenderLog::FormatLine(const QString& message) {
-    QString line =
-        TClock::Instance().CurrentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
+    QString line;
+    const TClock& clock = TClock::Instance();
+    if (clock.IsSystem()) {
+        // A load can log thousands of lines within a second: the local date
+        // and time to the second are worked out once for all of them.
+        struct TSecond {
+            qint64 Second = std::numeric_limits<qint64>::min();
+            QString Text;
+        };
+        thread_local TSecond last;
+        const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+        const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+        if (second != last.Second) {
+            last.Second = second;
+            last.Text = QDateTime::fromMSecsSinceEpoch(second * 1000)
+                            .toString(QStringLiteral("yyyy/MM/dd hh:mm:ss."));
+        }
+        const int milli = int(ms - second * 1000);
+        line = last.Text;
+        line += QChar(u'0' + milli / 100);
+        line += QChar(u'0' + milli / 10 % 10);
+        line += QChar(u'0' + milli % 10);
+    } else {
+        line = clock.CurrentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss.zzz"));
+    }
     if (!message.isEmpty())
         line += QStringLiteral(": ") + message;
     line += QStringLiteral("\r\n");

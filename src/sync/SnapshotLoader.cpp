@@ -343,6 +343,15 @@ void TSnapshotReader::Run() {
         Log(QStringLiteral("Snapshot: the reply has no \"Tournament\" group; the tournament is "
                            "empty"));
     if (R.HasTournament()) {
+        // The big collections are sized once instead of growing.
+        const auto rows = [this](TSnapshotGroup group) {
+            const TSnapshotTable* table = R.Table(group);
+            return table ? table->Count() : 0;
+        };
+        T.Players().Reserve(rows(TSnapshotGroup::Players));
+        T.TeamPlayers().Reserve(rows(TSnapshotGroup::TeamPlayers));
+        T.Matches().Reserve(rows(TSnapshotGroup::Matches));
+        T.SubMatches().Reserve(rows(TSnapshotGroup::PlayerMatches));
         Settings();
         Days();
         ScoringFormats();

@@ -45,34 +45,13 @@ void TSnapshotTable::AddRow() {
     FFirstSet.push_back(quint32(FSets.size()));
 }
 
-int TSnapshotTable::Int(int row, int field) const {
-    const qint16 slot = FIntSlot[size_t(field)];
-    if (slot >= 0)
-        return FIntData[size_t(row) * size_t(FInts) + size_t(slot)];
-    // A value of any kind, read as a number the way an item's text is.
+int TSnapshotTable::IntOfText(int row, int field) const {
     int v = 0;
     return NumberText::TryToInt(Str(row, field), v) ? v : 0;
 }
 
-bool TSnapshotTable::Bool(int row, int field) const {
-    const qint16 slot = FIntSlot[size_t(field)];
-    if (slot >= 0)
-        return FIntData[size_t(row) * size_t(FInts) + size_t(slot)] != 0;
+bool TSnapshotTable::BoolOfText(int row, int field) const {
     return SameText(QLatin1StringView("true"), Str(row, field));
-}
-
-QString TSnapshotTable::Str(int row, int field) const {
-    const qint16 slot = FStrSlot[size_t(field)];
-    return slot >= 0 ? FStrData[size_t(row) * size_t(FStrs) + size_t(slot)] : QString();
-}
-
-TDateTime TSnapshotTable::Date(int row, int field) const {
-    const qint16 slot = FRealSlot[size_t(field)];
-    return slot >= 0 ? FRealData[size_t(row) * size_t(FReals) + size_t(slot)] : 0;
-}
-
-double TSnapshotTable::Float(int row, int field) const {
-    return Date(row, field);
 }
 
 std::span<const TSnapshotSet> TSnapshotTable::Sets(int row) const {

@@ -29,11 +29,26 @@ public:
     int Count() const { return FCount; }
     TSnapshotGroup Group() const { return FGroup; }
 
-    int Int(int row, int field) const;
-    bool Bool(int row, int field) const;
-    QString Str(int row, int field) const;
-    TDateTime Date(int row, int field) const;
-    double Float(int row, int field) const;
+    // Read per field of every row of a big league: in line.
+    int Int(int row, int field) const {
+        const qint16 slot = FIntSlot[size_t(field)];
+        return slot >= 0 ? FIntData[size_t(row) * size_t(FInts) + size_t(slot)]
+                         : IntOfText(row, field);
+    }
+    bool Bool(int row, int field) const {
+        const qint16 slot = FIntSlot[size_t(field)];
+        return slot >= 0 ? FIntData[size_t(row) * size_t(FInts) + size_t(slot)] != 0
+                         : BoolOfText(row, field);
+    }
+    QString Str(int row, int field) const {
+        const qint16 slot = FStrSlot[size_t(field)];
+        return slot >= 0 ? FStrData[size_t(row) * size_t(FStrs) + size_t(slot)] : QString();
+    }
+    TDateTime Date(int row, int field) const {
+        const qint16 slot = FRealSlot[size_t(field)];
+        return slot >= 0 ? FRealData[size_t(row) * size_t(FReals) + size_t(slot)] : 0;
+    }
+    double Float(int row, int field) const { return Date(row, field); }
     // At most TScore::MaxSets.
     std::span<const TSnapshotSet> Sets(int row) const;
 
@@ -42,6 +57,10 @@ private:
     friend class TSnapshotRecords;
     void Init(TSnapshotGroup group);
     void AddRow();
+    // A value of any kind read as a number or a flag, the way an item's
+    // text is.
+    int IntOfText(int row, int field) const;
+    bool BoolOfText(int row, int field) const;
 
     TSnapshotGroup FGroup = TSnapshotGroup::Count;
     // Per field: its place among the row's integers, strings and reals, -1

@@ -390,12 +390,21 @@ void TDM::SaveMatch(TMatch* match) {
 }
 
 void TDM::SaveSubMatch(TSubMatch* subMatch) {
-    if (subMatch)
+    if (!subMatch)
+        return;
+    // A load keeps its rubbers here (see Queue): no copy of thousands of them.
+    if (FLoading > 0)
+        ++FKeptRubbers;
+    else
         Queue(CopySubMatch(*subMatch), QStringLiteral("Saved playermatch %1").arg(subMatch->ID()));
 }
 
 void TDM::SavePlayer(TPlayer* player) {
-    if (player)
+    if (!player)
+        return;
+    if (FLoading > 0)
+        ++FKeptPlayers;
+    else
         Queue(CopyPlayer(*player), QStringLiteral("Saved player %1").arg(player->ID()));
 }
 
@@ -423,6 +432,16 @@ void TDM::EndLoad() {
     if (FLoading == 0)
         return;
     if (--FLoading == 0) {
+        // One line for what a load of a big league saves by the thousand.
+        if (FKeptRubbers > 0)
+            FLog.Log(QStringLiteral("Load put the partners of %1 rubbers in order, kept here: the "
+                                    "load changed nothing for the server")
+                         .arg(FKeptRubbers));
+        if (FKeptPlayers > 0)
+            FLog.Log(QStringLiteral("Load completed %1 players' teams, kept here: the load "
+                                    "changed nothing for the server")
+                         .arg(FKeptPlayers));
+        FKeptRubbers = FKeptPlayers = 0;
         FWaiting.reset();
         std::vector<std::shared_ptr<TUpdateEntry>> collected;
         collected.swap(FCollected);
@@ -464,8 +483,7 @@ void TDM::Queue(TUpdateValues values, const QString& logLine) {
         // whole rubber would overwrite what another desk changed meanwhile.
         const TUpdateKind kind = KindOf(values);
         if (kind == TUpdateKind::SubMatch || kind == TUpdateKind::Player) {
-            FLog.Log(logLine +
-                     QStringLiteral(" kept here: the load changed nothing for the server"));
+            ++(kind == TUpdateKind::SubMatch ? FKeptRubbers : FKeptPlayers);
             return;
         }
         if (Waiting(values)) {

@@ -248,6 +248,9 @@ private:
     QString FServer;
     QString FTournamentCode;
     int FLoading = 0;
+    // Rubbers and players a load saved, kept here: logged when it ends.
+    int FKeptRubbers = 0;
+    int FKeptPlayers = 0;
     // Kind and ID of every entry waiting for the current origin; taken at
     // the first save of a load (a load may save thousands of rubbers).
     std::optional<QSet<QPair<int, int>>> FWaiting;

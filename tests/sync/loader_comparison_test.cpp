@@ -25,22 +25,32 @@ QByteArray Replaced(QByteArray text, const char* find, const char* with, bool al
 
 } // namespace
 
-// Every input of the fuzzers' corpora, loaded one after the other into the
-// same two tournaments, as the snapshot fuzzer does.
+// Every input of the fuzzers' corpora (the kept one under fuzz/corpus and,
+// where fuzzing ran here, the working one under fuzz-corpus), loaded one
+// after the other into the same two tournaments, as the snapshot fuzzer does.
 TEST(LoaderComparison, FuzzCorpora) {
+    struct TCorpus {
+        const char* Folder;
+        bool Kept; // in the repository, so never missing
+    };
     int files = 0, failures = 0;
-    for (const char* corpus : {"snapshot_load", "xml_load", "planner_request", "push_decode"}) {
-        QDir dir(QStringLiteral(ORVANE_SOURCE_DIR "/fuzz-corpus/") + QLatin1StringView(corpus));
-        const QStringList names = dir.entryList(QDir::Files, QDir::Name);
-        ASSERT_FALSE(names.isEmpty()) << corpus;
-        TLoaderComparison pair;
-        for (const QString& name : names) {
-            QFile f(dir.filePath(name));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            const QString diff = pair.Load(f.readAll());
-            ++files;
-            if (!diff.isEmpty() && ++failures <= 5)
-                ADD_FAILURE() << corpus << "/" << name.toStdString() << ":\n" << diff.toStdString();
+    for (const char* fuzzer : {"snapshot_load", "xml_load", "planner_request", "push_decode"}) {
+        for (const TCorpus corpus : {TCorpus{"/fuzz/corpus/", true}, TCorpus{"/fuzz-corpus/", false}}) {
+            const QDir dir(QStringLiteral(ORVANE_SOURCE_DIR) + QLatin1StringView(corpus.Folder) +
+                           QLatin1StringView(fuzzer));
+            const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+            if (corpus.Kept)
+                EXPECT_FALSE(names.isEmpty()) << corpus.Folder << fuzzer;
+            TLoaderComparison pair;
+            for (const QString& name : names) {
+                QFile f(dir.filePath(name));
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                const QString diff = pair.Load(f.readAll());
+                ++files;
+                if (!diff.isEmpty() && ++failures <= 5)
+                    ADD_FAILURE() << fuzzer << "/" << name.toStdString() << ":\n"
+                                  << diff.toStdString();
+            }
         }
     }
     EXPECT_EQ(failures, 0) << "of " << files << " inputs";
