@@ -201,6 +201,17 @@ void DropKept(TWay way) {
         gKept[way].Document.reset();
 }
 
+// At the end of a run: the yardsticks' documents and the tournaments of the
+// sides without a session go, so the heap the next side finds holds the
+// desk's tournament and little else, as a desk's does. Free memory goes
+// back to the system.
+void EndRun(TWay way) {
+    DropKept(way);
+    if (way == TWay::Streamed || way == TWay::Tree)
+        gKept[way].Tournament.Clear();
+    malloc_trim(0);
+}
+
 void Timed(benchmark::State& state, TWay way, TTemperature temperature, TSnapshotSize size) {
     const TSnapshotData& data = Snapshot(size);
     std::array<double, 3> phases{};
@@ -221,7 +232,7 @@ void Timed(benchmark::State& state, TWay way, TTemperature temperature, TSnapsho
         state.SetIterationTime(ThreadCpuSeconds() - cpu0);
         wall += Wall() - wall0;
     }
-    DropKept(way);
+    EndRun(way);
     const double n = double(state.iterations());
     state.counters["inflate_ms"] = phases[0] / n * 1e3;
     state.counters[way == TWay::Tree || way == TWay::Pugixml ? "parse_ms" : "read_ms"] =
@@ -261,7 +272,7 @@ void Memory(benchmark::State& state, TWay way, TSnapshotSize size) {
         above = double(high - after) / 1024.0;
         state.SetIterationTime(1e-3);
     }
-    DropKept(way);
+    EndRun(way);
     state.counters["xml_MiB"] = double(data.Text.size()) / kMiB;
     state.counters["peak_MiB"] = peak;
     state.counters["above_loaded_MiB"] = above;
