@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <regex>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,27 @@ inline bool AnyRoundSelected(const std::vector<TRoundSide>& sides, int rounds) {
             if (SelectedByFilter(side.Name + "/round:" + std::to_string(r)))
                 return true;
     return false;
+}
+
+// Whether the console output is coloured: on a terminal, unless
+// --benchmark_color=false is given.
+inline bool ColorWanted(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--benchmark_color=false") == 0)
+            return false;
+    return isatty(STDOUT_FILENO) != 0;
+}
+
+// A size field of /proc/self/status ("VmRSS:", "VmHWM:") in KiB, 0 when
+// missing.
+inline long long ProcStatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0)
+            return std::stoll(line.substr(n + 1));
+    return 0;
 }
 
 // CPU time of the calling thread (user and system, so page faults count).

@@ -582,10 +582,7 @@ void PrintRatios(const TCollectingReporter& reporter) {
 
 int main(int argc, char** argv) {
     EnsureCoreApplication();
-    bool color = isatty(STDOUT_FILENO) != 0;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--benchmark_color=false") == 0)
-            color = false;
+    const bool color = ColorWanted(argc, argv);
     const int rounds = TakeRoundsFlag(argc, argv, 5);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

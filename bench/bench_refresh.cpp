@@ -242,16 +242,6 @@ void Timed(benchmark::State& state, TWay way, TTemperature temperature, TSnapsho
     state.SetBytesProcessed(std::int64_t(state.iterations()) * data.Text.size());
 }
 
-qint64 StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0)
-            return std::stoll(line.substr(n + 1));
-    return 0;
-}
-
 void Memory(benchmark::State& state, TWay way, TSnapshotSize size) {
     const TSnapshotData& data = Snapshot(size);
     std::array<double, 3> phases{};
@@ -262,12 +252,12 @@ void Memory(benchmark::State& state, TWay way, TSnapshotSize size) {
     for (auto _ : state) {
         DropKept(way);
         malloc_trim(0);
-        const qint64 before = StatusKiB("VmRSS:");
+        const qint64 before = ProcStatusKiB("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";
         RunOnce(way, data, phases);
-        const qint64 high = StatusKiB("VmHWM:");
+        const qint64 high = ProcStatusKiB("VmHWM:");
         malloc_trim(0);
-        const qint64 after = StatusKiB("VmRSS:");
+        const qint64 after = ProcStatusKiB("VmRSS:");
         peak = double(high - before) / 1024.0;
         above = double(high - after) / 1024.0;
         state.SetIterationTime(1e-3);
@@ -471,10 +461,7 @@ int main(int argc, char** argv) {
     EnsureCoreApplication();
 
     const int rounds = TakeRoundsFlag(argc, argv, 5);
-    bool color = isatty(STDOUT_FILENO) != 0;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--benchmark_color=false") == 0)
-            color = false;
+    const bool color = ColorWanted(argc, argv);
     benchmark::Initialize(&argc, argv);
     RegisterAll(rounds);
     TCollectingReporter reporter(color);

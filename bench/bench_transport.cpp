@@ -182,16 +182,6 @@ private:
     std::atomic<quint16> FPort{0};
 };
 
-qint64 StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0)
-            return std::stoll(line.substr(n + 1));
-    return 0;
-}
-
 void RoundTrip(benchmark::State& state, TSnapshotSize size) {
     const TWireInputs* in = Inputs(size);
     if (!in) {
@@ -209,14 +199,14 @@ void RoundTrip(benchmark::State& state, TSnapshotSize size) {
     // then the high-water mark is reset to the resident size.
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
-    const qint64 before = StatusKiB("VmRSS:");
+    const qint64 before = ProcStatusKiB("VmRSS:");
     for (auto _ : state) {
         TRZMCXml reply;
         if (!desk.SendXml(request, reply))
             state.SkipWithError("the round trip failed");
         benchmark::DoNotOptimize(reply.XmlRoot());
     }
-    const qint64 peak = StatusKiB("VmHWM:");
+    const qint64 peak = ProcStatusKiB("VmHWM:");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * xml.size());
     state.counters["xml_MiB"] = double(xml.size()) / kMiB;
     state.counters["peak_MiB"] = double(peak - before) / 1024.0;
@@ -291,10 +281,7 @@ void PrintRatios(const TCollectingReporter& reporter) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool color = isatty(STDOUT_FILENO) != 0;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--benchmark_color=false") == 0)
-            color = false;
+    const bool color = ColorWanted(argc, argv);
     const int rounds = TakeRoundsFlag(argc, argv, 5);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
