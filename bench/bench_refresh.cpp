@@ -375,7 +375,8 @@ const char* Verdict(bool met) {
 }
 
 void PrintSummary(const TCollectingReporter& reporter) {
-    const auto figures = [&reporter](const std::string& name) -> const TCollectingReporter::TFigures* {
+    const auto figures =
+        [&reporter](const std::string& name) -> const TCollectingReporter::TFigures* {
         const auto it = reporter.Figures.find(name);
         return it == reporter.Figures.end() ? nullptr : &it->second;
     };
@@ -406,8 +407,7 @@ void PrintSummary(const TCollectingReporter& reporter) {
                 std::printf("\n");
                 if (size == TSnapshotSize::Large && t == TTemperature::Warm)
                     std::printf("         LoadTournament %.1f ms  goal <= 150 ms %s\n",
-                                desk->Counter("load_ms"),
-                                Verdict(desk->Counter("load_ms") <= 150));
+                                desk->Counter("load_ms"), Verdict(desk->Counter("load_ms") <= 150));
             }
             const auto* tree = figures(TimedName(TWay::Tree, t, size));
             const auto* streamed = figures(TimedName(TWay::Streamed, t, size));

@@ -230,8 +230,7 @@ private:
     qint64 FFilled = 0; // of the last Space handed out
 };
 
-template <int (*End)(z_streamp)>
-struct TZStream : z_stream {
+template <int (*End)(z_streamp)> struct TZStream : z_stream {
     TZStream() : z_stream{} {}
     ~TZStream() {
         if (FStarted)
@@ -335,9 +334,9 @@ bool InflateWhole(TByteSource& in, qint64 expected, QByteArray& dest, TInflated&
     const qsizetype old = dest.size();
     dest.resize(old + qsizetype(expected));
     size_t used = 0, made = 0;
-    const libdeflate_result r = libdeflate_deflate_decompress_ex(
-        decompressor.get(), in.Next(), size_t(in.Avail()), dest.data() + old, size_t(expected),
-        &used, &made);
+    const libdeflate_result r =
+        libdeflate_deflate_decompress_ex(decompressor.get(), in.Next(), size_t(in.Avail()),
+                                         dest.data() + old, size_t(expected), &used, &made);
     if (r != LIBDEFLATE_SUCCESS) {
         dest.resize(old);
         return false;
@@ -403,7 +402,8 @@ void CheckTrailer(TByteSource& in, const TInflated& content) {
 namespace Gzip {
 
 void Compress(QByteArrayView source, QByteArray& dest, const TGzipHeader& header, int level) {
-    const uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(source.data()), size_t(source.size()));
+    const uLong crc =
+        crc32_z(0, reinterpret_cast<const Bytef*>(source.data()), size_t(source.size()));
     dest.append(HeaderBytes(header));
     {
         TByteSource in(source);
@@ -449,8 +449,8 @@ qint64 Decompress(QByteArrayView source, QByteArray& dest, qint64 maxOutput, TGz
     qint64 expected = 0;
     if (source.size() >= 18) {
         const auto* end = reinterpret_cast<const uchar*>(source.data() + source.size());
-        expected = std::min({qint64(LittleEndian32(end - 4)), maxOutput,
-                             source.size() * MaxDeflateRatio});
+        expected =
+            std::min({qint64(LittleEndian32(end - 4)), maxOutput, source.size() * MaxDeflateRatio});
     }
     TInflated content;
     if (!InflateWhole(in, expected, dest, content)) {

@@ -45,8 +45,8 @@ public:
 
     TExchangeBudget(qint64 start, const TRZMCLimits& limits, int timeout, TExchangeControl* control)
         : FStart(start), FGrace(qint64(std::max(timeout, 0)) * limits.ReplyGraceTimeouts),
-          FMinRate(limits.MinReplyBytesPerSecond), FMaxMs(limits.MaxExchangeMs),
-          FControl(control) {}
+          FMinRate(limits.MinReplyBytesPerSecond), FMaxMs(limits.MaxExchangeMs), FControl(control) {
+    }
 
     // The rate rule fails once t - grace > received * 1000 / rate, so the last
     // moment the bytes so far buy is start + grace + received * 1000 / rate.
@@ -304,17 +304,16 @@ void Connect(QTcpSocket& socket, const TRZMCEndpoint& to, int timeout,
 void Connect(QTcpSocket& socket, const TRZMCEndpoint& to, int timeout, const TExchangeBudget&) {
     socket.connectToHost(to.ServerName, quint16(to.ServerPort));
     if (!socket.waitForConnected(timeout))
-        ConnectFailed(socket.error() == QAbstractSocket::SocketTimeoutError
-                          ? TimeoutText(timeout)
-                          : socket.errorString());
+        ConnectFailed(socket.error() == QAbstractSocket::SocketTimeoutError ? TimeoutText(timeout)
+                                                                            : socket.errorString());
 }
 
 #endif
 
 // One request and one reply on a connection of its own; the socket belongs
 // to the calling thread and is gone when the exchange is.
-QByteArray Exchange(const TRZMCEndpoint& to, QByteArrayView request, int timeout,
-                    qint64 maxReply, TExchangeBudget& budget) {
+QByteArray Exchange(const TRZMCEndpoint& to, QByteArrayView request, int timeout, qint64 maxReply,
+                    TExchangeBudget& budget) {
     if (to.ServerPort <= 0 || to.ServerPort > 65535)
         ConnectFailed(QStringLiteral("no server port"));
     QTcpSocket socket;
@@ -353,10 +352,10 @@ void Classify(const ETransportError& e, const TExchangeBudget& budget, int timeo
         return;
     case TTransportErrorKind::Timeout:
         out.Failure = TSendFailure::NoReply;
-        out.Detail = budget.Phase() == TExchangeBudget::TPhase::Send
-                         ? QStringLiteral("request not taken within the time-out (%1 ms)")
-                               .arg(timeout)
-                         : QStringLiteral("no reply within the time-out (%1 ms)").arg(timeout);
+        out.Detail =
+            budget.Phase() == TExchangeBudget::TPhase::Send
+                ? QStringLiteral("request not taken within the time-out (%1 ms)").arg(timeout)
+                : QStringLiteral("no reply within the time-out (%1 ms)").arg(timeout);
         return;
     case TTransportErrorKind::Closed:
     case TTransportErrorKind::WriteFailed:

@@ -105,7 +105,8 @@ inline TXmlRole TStreamScan<Ch>::Classify(qint32 context, const Ch* b, const Ch*
 // the input. Elements the handler does not want are counted, not kept.
 template <class Ch> void TStreamScan<Ch>::Run() {
     // Never deeper than the depth limit: one array, no growing while reading.
-    const std::unique_ptr<TFrame[]> stack = std::make_unique<TFrame[]>(size_t(TSimpleXML::MaxDepth) + 2);
+    const std::unique_ptr<TFrame[]> stack =
+        std::make_unique<TFrame[]>(size_t(TSimpleXML::MaxDepth) + 2);
     TFrame* top = stack.get();
     TXmlRole document;
     document.Context = TXmlStreamReader::DocumentContext;

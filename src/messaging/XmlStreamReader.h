@@ -28,7 +28,8 @@ struct TXmlRole {
 class TXmlText {
 public:
     TXmlText() = default;
-    TXmlText(const void* begin, const void* end, bool wide) : FBegin(begin), FEnd(end), FWide(wide) {}
+    TXmlText(const void* begin, const void* end, bool wide)
+        : FBegin(begin), FEnd(end), FWide(wide) {}
 
     bool IsEmpty() const { return FBegin == FEnd; }
     // EncodedText() and Text() of the element.

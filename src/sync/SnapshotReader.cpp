@@ -32,8 +32,7 @@ TCountry* TSnapshotReader::Country(const QString& code) {
     return c;
 }
 
-void TSnapshotReader::Scores(std::span<const TSnapshotSet> sets, bool withTiebreak,
-                             TScore& score) {
+void TSnapshotReader::Scores(std::span<const TSnapshotSet> sets, bool withTiebreak, TScore& score) {
     score.Clear();
     int setNr = 0;
     for (const TSnapshotSet& set : sets) {
@@ -227,8 +226,7 @@ void TSnapshotReader::Payments() {
         TPayment* p = T.Payments().Add();
         p->SetID(s.Int(0));
         p->SetPlayer(T.Players().ItemByID(s.Int(1)));
-        p->SetAmount(
-            Money(s.Float(2), QStringLiteral("the amount of payment %1").arg(p->ID())));
+        p->SetAmount(Money(s.Float(2), QStringLiteral("the amount of payment %1").arg(p->ID())));
         p->SetPaymentDate(s.Date(3));
         p->SetPaymentType(s.Int(4));
         p->SetCode(s.Str(5));

@@ -56,7 +56,8 @@ bool TSnapshotTable::BoolOfText(int row, int field) const {
 
 std::span<const TSnapshotSet> TSnapshotTable::Sets(int row) const {
     const size_t first = FFirstSet[size_t(row)];
-    const size_t end = size_t(row) + 1 < FFirstSet.size() ? FFirstSet[size_t(row) + 1] : FSets.size();
+    const size_t end =
+        size_t(row) + 1 < FFirstSet.size() ? FFirstSet[size_t(row) + 1] : FSets.size();
     return std::span<const TSnapshotSet>(FSets.data() + first, end - first);
 }
 
@@ -126,8 +127,7 @@ int TSnapshotScan::ItemOf(const TXMLNode& tag, std::span<const QStringView> name
     const QStringView name = id->Value();
     if (tag.Name().compare(u"ITEM", Qt::CaseInsensitive) == 0) {
         for (size_t i = 0; i < names.size(); ++i)
-            if (names[i].size() == name.size() &&
-                names[i].compare(name, Qt::CaseInsensitive) == 0)
+            if (names[i].size() == name.size() && names[i].compare(name, Qt::CaseInsensitive) == 0)
                 return int(i);
         return -1;
     }

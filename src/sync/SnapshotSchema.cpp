@@ -9,7 +9,7 @@ using K = TSnapshotFieldKind;
 constexpr TSnapshotField kSettings[] = {{u"ID", K::Int}, {u"Value", K::Any}};
 constexpr TSnapshotField kDays[] = {{u"ID", K::Int}, {u"Date", K::Date}};
 constexpr TSnapshotField kScoringFormats[] = {
-    {u"ID", K::Int},          {u"Name", K::Str},  {u"NumSets", K::Int},  {u"SetType", K::Int},
+    {u"ID", K::Int},          {u"Name", K::Str},  {u"NumSets", K::Int},   {u"SetType", K::Int},
     {u"LastSetType", K::Int}, {u"Score", K::Int}, {u"IsDefault", K::Bool}};
 constexpr TSnapshotField kLeagueScoringFormats[] = {
     {u"ID", K::Int}, {u"Name", K::Str}, {u"IsDefault", K::Bool}};
@@ -32,9 +32,12 @@ constexpr TSnapshotField kEvents[] = {{u"ID", K::Int},
                                       {u"LeagueID", K::Int},
                                       {u"LeagueScoringFormatID", K::Int},
                                       {u"LeaguePlayFormat", K::Int}};
-constexpr TSnapshotField kStages[] = {{u"ID", K::Int},           {u"Name", K::Str},
-                                      {u"EventID", K::Int},      {u"StageType", K::Int},
-                                      {u"DisplayOrder", K::Int}, {u"ScoringFormat", K::Int},
+constexpr TSnapshotField kStages[] = {{u"ID", K::Int},
+                                      {u"Name", K::Str},
+                                      {u"EventID", K::Int},
+                                      {u"StageType", K::Int},
+                                      {u"DisplayOrder", K::Int},
+                                      {u"ScoringFormat", K::Int},
                                       {u"ScoringFormatCons", K::Int}};
 constexpr TSnapshotField kDraws[] = {{u"ID", K::Int},
                                      {u"Name", K::Str},
@@ -53,21 +56,19 @@ constexpr TSnapshotField kDraws[] = {{u"ID", K::Int},
                                      {u"CourtID", K::Int}};
 constexpr TSnapshotField kTeams[] = {
     {u"ID", K::Int}, {u"MemberID", K::Str}, {u"Name", K::Str}, {u"Country", K::Str}};
-constexpr TSnapshotField kPlayers[] = {{u"ID", K::Int},       {u"MemberID", K::Str},
-                                       {u"Lastname", K::Str}, {u"Firstname", K::Str},
-                                       {u"GenderID", K::Int}, {u"Country", K::Str},
-                                       {u"BackNr", K::Int}};
+constexpr TSnapshotField kPlayers[] = {
+    {u"ID", K::Int},       {u"MemberID", K::Str}, {u"Lastname", K::Str}, {u"Firstname", K::Str},
+    {u"GenderID", K::Int}, {u"Country", K::Str},  {u"BackNr", K::Int}};
 constexpr TSnapshotField kTeamPlayers[] = {
     {u"PlayerID", K::Int}, {u"TeamID", K::Int}, {u"Role", K::Int}, {u"PlayerOrder", K::Int}};
-constexpr TSnapshotField kPayments[] = {{u"ID", K::Int},           {u"PlayerID", K::Int},
-                                        {u"Amount", K::Float},     {u"PaymentDate", K::Date},
+constexpr TSnapshotField kPayments[] = {{u"ID", K::Int},          {u"PlayerID", K::Int},
+                                        {u"Amount", K::Float},    {u"PaymentDate", K::Date},
                                         {u"PaymentType", K::Int}, {u"Code", K::Str}};
 constexpr TSnapshotField kEntries[] = {
     {u"ID", K::Int}, {u"EventID", K::Int}, {u"Player1ID", K::Int}};
-constexpr TSnapshotField kStageEntries[] = {{u"ID", K::Int},    {u"EntryID", K::Int},
-                                            {u"StageID", K::Int}, {u"Seed1", K::Int},
-                                            {u"Seed2", K::Int},   {u"SeedTB", K::Int},
-                                            {u"Status", K::Int}};
+constexpr TSnapshotField kStageEntries[] = {
+    {u"ID", K::Int},    {u"EntryID", K::Int}, {u"StageID", K::Int}, {u"Seed1", K::Int},
+    {u"Seed2", K::Int}, {u"SeedTB", K::Int},  {u"Status", K::Int}};
 constexpr TSnapshotField kLinks[] = {
     {u"ID", K::Int}, {u"Name", K::Str}, {u"DrawID", K::Int}, {u"Position", K::Int}};
 // In the order of MatchField.

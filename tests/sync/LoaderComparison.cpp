@@ -28,7 +28,9 @@ struct TTold {
                              .arg(s->Team1Player2() ? s->Team1Player2()->ID() : 0);
             };
         };
-        h.OnTournamentCode = [this](const QString& code) { Lines << QStringLiteral("code ") + code; };
+        h.OnTournamentCode = [this](const QString& code) {
+            Lines << QStringLiteral("code ") + code;
+        };
         h.OnTournamentName = [this] { Lines << QStringLiteral("name"); };
         h.OnSport = [this](int sport) { Lines << QStringLiteral("sport %1").arg(sport); };
         h.OnClubName = [this](const QString& club) { Lines << QStringLiteral("club ") + club; };
@@ -45,8 +47,7 @@ QString TLoaderComparison::Load(QByteArrayView bytes) {
     try {
         TRZMCXml reply;
         reply.LoadFromBytes(bytes);
-        TTreeSnapshotLoader::Load(FTree, reply,
-                                  treeTold.Make<TTreeSnapshotLoader::THooks>(FTree));
+        TTreeSnapshotLoader::Load(FTree, reply, treeTold.Make<TTreeSnapshotLoader::THooks>(FTree));
     } catch (const EKestroError& e) {
         treeError = e.Message();
     }
@@ -62,13 +63,14 @@ QString TLoaderComparison::Load(QByteArrayView bytes) {
     FStreamed.OnSaveSubMatch = nullptr;
 
     if (treeError != streamError)
-        return QStringLiteral("tree load: \"%1\", streamed load: \"%2\"").arg(treeError, streamError);
+        return QStringLiteral("tree load: \"%1\", streamed load: \"%2\"")
+            .arg(treeError, streamError);
     if (!treeError.isEmpty())
         return QString();
     QString differences;
     if (treeTold.Lines != streamTold.Lines)
-        differences += QStringLiteral("hooks: ") +
-                       FirstDifferences(treeTold.Lines, streamTold.Lines) + u'\n';
+        differences +=
+            QStringLiteral("hooks: ") + FirstDifferences(treeTold.Lines, streamTold.Lines) + u'\n';
     if (TTreeSnapshotLoader::Setting1005() != TSnapshotLoader::Setting1005() ||
         TTreeSnapshotLoader::Setting1006() != TSnapshotLoader::Setting1006())
         differences += QStringLiteral("settings 1005/1006 differ\n");

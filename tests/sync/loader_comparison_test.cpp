@@ -35,7 +35,8 @@ TEST(LoaderComparison, FuzzCorpora) {
     };
     int files = 0, failures = 0;
     for (const char* fuzzer : {"snapshot_load", "xml_load", "planner_request", "push_decode"}) {
-        for (const TCorpus corpus : {TCorpus{"/fuzz/corpus/", true}, TCorpus{"/fuzz-corpus/", false}}) {
+        for (const TCorpus corpus :
+             {TCorpus{"/fuzz/corpus/", true}, TCorpus{"/fuzz-corpus/", false}}) {
             const QDir dir(QStringLiteral(ORVANE_SOURCE_DIR) + QLatin1StringView(corpus.Folder) +
                            QLatin1StringView(fuzzer));
             const QStringList names = dir.entryList(QDir::Files, QDir::Name);
@@ -92,9 +93,12 @@ TEST(LoaderComparison, EditedTexts) {
         {">801<", ">0000000000801<", false},
         {">801<", ">99999999999<", false},
         {">801<", ">8&#x30;1<", false},
-        {"<ITEM ID=\"MatchNr\"", "<ITEM ID=\"ReverseHomeAway\">tRuE</ITEM><ITEM ID=\"MatchNr\"", false},
-        {"<ITEM ID=\"MatchNr\"", "<ITEM ID=\"ReverseHomeAway\">tr&#117;e</ITEM><ITEM ID=\"MatchNr\"", false},
-        {"<ITEM ID=\"MatchNr\"", "<ITEM ID=\"ReverseHomeAway\">\xC5\xA3rue</ITEM><ITEM ID=\"MatchNr\"", false},
+        {"<ITEM ID=\"MatchNr\"", "<ITEM ID=\"ReverseHomeAway\">tRuE</ITEM><ITEM ID=\"MatchNr\"",
+         false},
+        {"<ITEM ID=\"MatchNr\"",
+         "<ITEM ID=\"ReverseHomeAway\">tr&#117;e</ITEM><ITEM ID=\"MatchNr\"", false},
+        {"<ITEM ID=\"MatchNr\"",
+         "<ITEM ID=\"ReverseHomeAway\">\xC5\xA3rue</ITEM><ITEM ID=\"MatchNr\"", false},
         // Items: case, doubles, missing IDs, self-closing, nested elements.
         {"<ITEM ID=\"Lastname\"", "<item id=\"LASTNAME\"", false},
         {"<ITEM ID=\"Lastname\"", "<ITEM ID=\"Lastname\"/><ITEM ID=\"Lastname\"", false},
@@ -103,7 +107,10 @@ TEST(LoaderComparison, EditedTexts) {
         {"<ITEM ID=\"CourtID\"", "<ITEM ID=\"CourtID\"><X/></ITEM><ITEM ID=\"CourtID\"", true},
         {"<ITEM ID=\"Team1Player1ID\"", "<ITEM ID=\"Team1Player1ID\" ID=\"Winner\"", false},
         {"<ITEM ID=\"PlanningID\"", "<ITEM ID=\"\xC5\xBFets\"/><ITEM ID=\"PlanningID\"", false},
-        {"ID=\"Sets\"", "ID=\"\xC5\xBF" "ets\"", false},
+        {"ID=\"Sets\"",
+         "ID=\"\xC5\xBF"
+         "ets\"",
+         false},
         {"ID=\"Sets\"", "ID=\"SETS\"", true},
         {"<GROUP ID=\"Sets\">", "<GROUP ID=\"Sets\"/><GROUP ID=\"Sets\">", false},
         {"ID=\"T1\"", "ID=\"t1\"", true},
@@ -112,7 +119,10 @@ TEST(LoaderComparison, EditedTexts) {
         {"<ITEM ID=\"Lastname\"", "<ITEM  ID = 'Lastname' ", false},
         {"<ITEM ID=\"Lastname\"", "<ITEM ID=Lastname ", false},
         {"<ITEM ID=\"Lastname\"", "<ITEM ID=\"Last=name\"", false},
-        {"<ITEM ID=\"Lastname\"", "<ITEM ID=\"Lastname\" TYPE=\"String\" A=\"0123456789012345678901234567890123456789012345678901234567890123456789\"", false},
+        {"<ITEM ID=\"Lastname\"",
+         "<ITEM ID=\"Lastname\" TYPE=\"String\" "
+         "A=\"0123456789012345678901234567890123456789012345678901234567890123456789\"",
+         false},
         // Dates: the first child counts, whatever its name.
         {"<DATETIME ", "<X Y=\"1\"/><DATETIME ", false},
         {"<DATETIME ", "<datetime MS=\"999\" ", false},
@@ -159,11 +169,11 @@ TEST(LoaderComparison, EncodingsAndDepth) {
     QByteArray deep = base;
     deep.insert(deep.indexOf("<GROUP ID=\"Players\">"), QByteArray("<A>").repeated(1200));
     const QByteArray inputs[] = {
-        body,                                                 // no mark: read as Windows-1252
-        utf16le,                                              // UTF-16 with its mark
-        base + QByteArray("\xFF"),                            // not UTF-8 after all
-        Replaced(base, ">Adams<", ">Ad\xE9ms<", false),       // a Latin-1 byte in UTF-8
-        deep,                                                 // nested too deep: both fail
+        body,                                           // no mark: read as Windows-1252
+        utf16le,                                        // UTF-16 with its mark
+        base + QByteArray("\xFF"),                      // not UTF-8 after all
+        Replaced(base, ">Adams<", ">Ad\xE9ms<", false), // a Latin-1 byte in UTF-8
+        deep,                                           // nested too deep: both fail
         QByteArray(),
     };
     for (const QByteArray& input : inputs) {
