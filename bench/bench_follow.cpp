@@ -92,9 +92,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--size") == 0) {
             const std::string s = argv[++i];
-            size = s == "Small"    ? TSnapshotSize::Small
-                   : s == "Medium" ? TSnapshotSize::Medium
-                                   : TSnapshotSize::Large;
+            size = SnapshotSizeNamed(s);
         } else if (std::strcmp(argv[i], "--rounds") == 0) {
             rounds = std::max(2, std::atoi(argv[++i]));
         }

@@ -394,9 +394,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray a = argv[i], v = argv[i + 1];
         if (a == "--size")
-            size = v == "Small"    ? TSnapshotSize::Small
-                   : v == "Medium" ? TSnapshotSize::Medium
-                                   : TSnapshotSize::Large;
+            size = SnapshotSizeNamed(v.toStdString());
         else if (a == "--seconds")
             seconds = std::clamp(v.toInt(), 1, 120);
         else if (a == "--clients")

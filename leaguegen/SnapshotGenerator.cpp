@@ -603,6 +603,12 @@ const char* SnapshotSizeName(TSnapshotSize size) {
     return "?";
 }
 
+TSnapshotSize SnapshotSizeNamed(std::string_view name) {
+    return name == "Small"    ? TSnapshotSize::Small
+           : name == "Medium" ? TSnapshotSize::Medium
+                              : TSnapshotSize::Large;
+}
+
 QString SnapshotTournamentCode() {
     return QStringLiteral("7C1E2A94-5B3D-4F60-9A8E-2D4C6B1F0E37");
 }

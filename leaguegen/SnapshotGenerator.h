@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <string_view>
 
 // A league snapshot as the planner returns it in its "SENDTOURNAMENTINFO"
 // reply, built from a fixed starting value and fixed dates so every run (and every
@@ -33,6 +34,8 @@ inline constexpr TSnapshotSize AllSnapshotSizes[] = {TSnapshotSize::Small, TSnap
 TSnapshotShape SnapshotShape(TSnapshotSize size);
 // "Small", "Medium", "Large".
 const char* SnapshotSizeName(TSnapshotSize size);
+// The size of that name ("Small", "Medium"); Large for any other.
+TSnapshotSize SnapshotSizeNamed(std::string_view name);
 // The tournament code the snapshot carries (setting 1000 and the envelope).
 QString SnapshotTournamentCode();
 
